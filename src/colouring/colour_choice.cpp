@@ -1,0 +1,96 @@
+// The colour choice that both passes share, and the end of a completed pass.
+//
+// While v is coloured, color_indicator[c] counts v's coloured neighbours of colour c and
+// conflict_vertex_in_color[c] lists them in the order of v's list; while a neighbour u is tried
+// for a move, indicator marks the colours of u's coloured neighbours. All three are clear
+// again before choose_colour returns, reset through the same neighbour lists.
+#include "colouring/colouring.h"
+
+#include "reduction/reduction.h"
+#include "state/shared_state.h"
+
+static void count_neighbour_colours(int64_t v) {
+    for (const int64_t u : adjacency_list[v]) {
+        const int64_t c = vertex_color[u];
+        if (c == -1) continue;
+        ++color_indicator[c];
+        conflict_vertex_in_color[c].push_back(u);
+    }
+}
+
+static bool take_free_colour(int64_t v) {
+    for (uint64_t k = 0; k < color_num; ++k) {
+        if (color_indicator[k] != 0) continue;
+        vertex_color[v] = static_cast<int64_t>(k);
+        return true;
+    }
+    return false;
+}
+
+static void mark_neighbour_colours(int64_t u, bool mark) {
+    for (const int64_t w : adjacency_list[u])
+        if (vertex_color[w] != -1) indicator[vertex_color[w]] = mark;
+}
+
+// The lowest colour above j that no coloured neighbour of u has, or -1.
+static int64_t free_colour_above(int64_t j) {
+    for (auto k = static_cast<uint64_t>(j) + 1; k < color_num; ++k)
+        if (!indicator[k]) return static_cast<int64_t>(k);
+    return -1;
+}
+
+// Tries the classes holding a single neighbour, lowest first; moves the first neighbour that
+// has a free colour above its own and gives v the colour it left.
+static bool take_freed_colour(int64_t v, Before_recolour before_recolour) {
+    for (uint64_t class_j = 0; class_j < color_num; ++class_j) {
+        const auto j = static_cast<int64_t>(class_j);
+        if (conflict_vertex_in_color[j].size() != 1) continue;
+        const int64_t u = conflict_vertex_in_color[j].front();
+        mark_neighbour_colours(u, true);
+        const int64_t k = free_colour_above(j);
+        if (k != -1) {
+            if (before_recolour) before_recolour(u, v, j, k);
+            vertex_color[v] = j;
+            vertex_color[u] = k;
+        }
+        mark_neighbour_colours(u, false);
+        if (k == -1) continue;
+        color_indicator[j] = 0;
+        conflict_vertex_in_color[j].clear();
+        return true;
+    }
+    return false;
+}
+
+static void clear_neighbour_colours(int64_t v) {
+    for (const int64_t w : adjacency_list[v]) {
+        const int64_t c = vertex_color[w];
+        if (c == -1) continue;
+        color_indicator[c] = 0;
+        conflict_vertex_in_color[c].clear();
+    }
+}
+
+bool choose_colour(int64_t v, Before_recolour before_recolour) {
+    count_neighbour_colours(v);
+    bool opened = false;
+    if (color_num == 0 || (!take_free_colour(v) && !take_freed_colour(v, before_recolour))) {
+        vertex_color[v] = static_cast<int64_t>(color_num);
+        ++color_num;
+        opened = true;
+    }
+    clear_neighbour_colours(v);
+    return opened;
+}
+
+bool pass_reached_incumbent() { return color_num >= best_color_num; }
+
+void finish_pass() {
+    color_reduction_vertex();
+    if (color_num < best_color_num) {
+        best_color_num = color_num;
+        vertex_color.swap(best_vertex_color);
+        best_time = seconds_since_start();
+    }
+    vertex_color.assign(adjacency_list.size(), -1);
+}

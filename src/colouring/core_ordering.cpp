@@ -1,0 +1,59 @@
+// The core ordering, by the bucket method: positions of remaining_vertex.vec sit in one
+// array sorted by current degree, with the first place of each degree's bucket recorded, so
+// lowering a degree by one is an exchange of two places and a boundary moving by one.
+//
+// Reads remaining_vertex (vec and index) and adjacency_list, unchanged; writes vertex_sorted,
+// which ends as the remaining vertices by non-decreasing core number, in peeling order.
+#include "colouring/colouring.h"
+
+#include "state/shared_state.h"
+
+#include <algorithm>
+
+void kcore_decomposition() {
+    const std::vector<int64_t>& vec = remaining_vertex.vec;
+    const std::size_t m = vec.size();
+    vertex_sorted.resize(m);
+    if (m == 0) return;
+
+    std::vector<int64_t> deg(m, 0);
+    for (std::size_t p = 0; p < m; ++p) deg[p] = static_cast<int64_t>(adjacency_list[vec[p]].size());
+    const int64_t md = *std::max_element(deg.begin(), deg.end());
+
+    std::vector<int64_t> bin(static_cast<std::size_t>(md) + 1, 0);
+    for (const int64_t d : deg) ++bin[d];
+    int64_t start = 0;
+    for (int64_t& entry : bin) {
+        const int64_t count = entry;
+        entry = start;
+        start += count;
+    }
+
+    std::vector<int64_t> pos(m, 0);
+    for (std::size_t p = 0; p < m; ++p) {
+        pos[p] = bin[deg[p]];
+        vertex_sorted[pos[p]] = static_cast<int64_t>(p);
+        ++bin[deg[p]];
+    }
+    for (int64_t d = md; d >= 1; --d) bin[d] = bin[d - 1];
+    bin[0] = 0;
+
+    for (std::size_t i = 0; i < m; ++i) {
+        const int64_t p = vertex_sorted[i];
+        for (const int64_t w : adjacency_list[vec[p]]) {
+            const int64_t q = remaining_vertex.index[w];
+            if (deg[q] <= deg[p]) continue;
+            const int64_t d = deg[q];
+            const int64_t first = bin[d];
+            const int64_t q2 = vertex_sorted[first];
+            vertex_sorted[pos[q]] = q2;
+            vertex_sorted[first] = q;
+            pos[q2] = pos[q];
+            pos[q] = first;
+            ++bin[d];
+            --deg[q];
+        }
+    }
+
+    for (int64_t& entry : vertex_sorted) entry = vec[entry];
+}

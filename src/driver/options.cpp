@@ -1,0 +1,64 @@
+// The option table and its parser. Every option takes a value; the last one given counts.
+#include "driver/options.h"
+
+#include "state/messages.h"
+#include "state/shared_state.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+int32_t option_value(const char* text) {
+    return static_cast<int32_t>(static_cast<uint32_t>(std::strtol(text, nullptr, 10)));
+}
+
+struct Option_row {
+    char letter;
+    const char* meaning;
+    void (*apply)(Settings& settings, const char* value);
+};
+
+static const Option_row option_table[] = {
+    {'f', "instance file", [](Settings& s, const char* value) { s.file = value; }},
+    {'s', "seed of the random generator",
+     [](Settings&, const char* value) { srandom(static_cast<uint32_t>(option_value(value))); }},
+    {'b', "largest sample count of the clique search (64)",
+     [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
+    {'p', "one clique start per this many remaining vertices (100)",
+     [](Settings&, const char* value) { proportion = option_value(value); }},
+    {'t', "time limit in processor seconds (60)",
+     [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
+};
+
+static std::string getopt_string() {
+    std::string letters;
+    for (const Option_row& row : option_table) {
+        letters += row.letter;
+        letters += ':';
+    }
+    return letters;
+}
+
+static const Option_row* find_row(int letter) {
+    for (const Option_row& row : option_table)
+        if (row.letter == letter) return &row;
+    return nullptr;
+}
+
+bool parse_options(int argc, char** argv, Settings& settings) {
+    const std::string letters = getopt_string();
+    int letter = 0;
+    while ((letter = getopt(argc, argv, letters.c_str())) != -1) {
+        const Option_row* row = find_row(letter);
+        if (row == nullptr) return false;
+        row->apply(settings, optarg);
+    }
+    if (proportion == 0) {
+        explain("-p must not be 0: the clique search tries one start per p remaining vertices");
+        return false;
+    }
+    if (settings.bms_ceiling < 0) {
+        explain("-b must not be negative: it is the largest sample count of the clique search");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// The command line: one table of options, parsed with getopt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the command line sets besides the shared parameters (proportion, the random seed).
+struct Settings {
+    std::string file;         // -f: the instance file
+    int64_t bms_ceiling = 64; // -b: the largest value to which bms_count is doubled
+    int64_t time_limit = 60;  // -t: processor seconds of search
+};
+
+// Parses the options in order, applying each at once (-s seeds the generator, -p sets
+// proportion). Returns false after writing the reason on standard error when the command line
+// cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, or a
+// negative -b.
+bool parse_options(int argc, char** argv, Settings& settings);
+
+// A decimal option value as the solver reads it: strtol's result cut to its low 32 bits, read
+// as a two's-complement signed number. Not a number gives 0; trailing characters are ignored.
+int32_t option_value(const char* text);

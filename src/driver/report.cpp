@@ -1,0 +1,23 @@
+// The report. Doubles use the stream's default formatting; every line is flushed.
+#include "driver/report.h"
+
+#include "state/messages.h"
+#include "state/shared_state.h"
+
+#include <iostream>
+
+void output_graph_size() {
+    uint64_t entries = 0;
+    for (const int64_t v : remaining_vertex.vec) entries += adjacency_list[v].size();
+    std::cout << "p e " << remaining_vertex.vec.size() << ' ' << entries / 2 << std::endl;
+}
+
+void print_report() {
+    std::cout << reduce_time << ' ';
+    output_graph_size();
+    std::cout << best_time << ' ' << "color num = " << best_color_num << std::endl;
+    std::cout << "maxclique size = " << max_clique_size << std::endl;
+    const auto bound = static_cast<uint64_t>(max_clique_size);
+    if (best_color_num == bound) std::cout << message::optimal << std::endl;
+    else if (best_color_num > bound) std::cout << std::endl;
+}

@@ -1,0 +1,40 @@
+// The search loop. Reads the clock into start_t, sets best_color_num to n+1 (no colouring
+// yet) and iterates. After an iteration whose reduction removed vertices, the next one starts
+// the clique search from 0 and reduces again; otherwise it reduces only when the bound rose,
+// and else doubles bms_count up to the ceiling, back to 1 past it.
+#include "driver/search_loop.h"
+
+#include "bound/clique_bound.h"
+#include "colouring/colouring.h"
+#include "reduction/reduction.h"
+#include "state/shared_state.h"
+
+static void widen_sampling(int64_t bms_ceiling) {
+    const uint64_t doubled = 2 * bms_count;
+    bms_count = doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
+}
+
+void run_search(int64_t bms_ceiling, int64_t time_limit) {
+    const uint64_t no_colouring = adjacency_list.size();
+    if (no_colouring <= 1) return;
+    start_t = std::clock();
+    best_color_num = no_colouring;
+    bool reduce_again = true;
+    int64_t previous_bound = 0;
+    for (;;) {
+        const int64_t bound = find_color_lower_bound2(reduce_again ? 0 : previous_bound);
+        bool removed = false;
+        if (reduce_again || previous_bound < bound) removed = remove_independent_set(bound);
+        else widen_sampling(bms_ceiling);
+        if (best_color_num == no_colouring || removed) sequential_color_kcore();
+        else sequential_color_pure_saturability();
+        reduce_again = removed;
+        if (best_color_num == static_cast<uint64_t>(max_clique_size)) {
+            best_time = seconds_since_start();
+            return;
+        }
+        if (remaining_vertex.vec.empty()) return;
+        if (!(static_cast<double>(time_limit) > seconds_since_start())) return;
+        previous_bound = bound;
+    }
+}

@@ -1,0 +1,71 @@
+// The instance file format, read in fixed-size blocks.
+//
+// A preamble of lines is skipped up to the header line, the first line whose first token is
+// exactly "p"; its third token is n. After it, the edge section is a flat stream of triples:
+// a word and two signed 64-bit integers, whitespace (line breaks included) meaningless.
+//
+// Token_reader reproduces ordinary formatted stream extraction on the classic locale exactly:
+// whitespace is space, \t, \n, \v, \f and \r; a word is a run of other bytes; an integer is an
+// optional sign followed by decimal digits, ends at the first byte that is not a digit (which
+// is left for the next token), and fails without digits or when it does not fit in 64 bits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Token_reader {
+  public:
+    explicit Token_reader(const std::string& path);
+    ~Token_reader();
+    Token_reader(const Token_reader&) = delete;
+    Token_reader& operator=(const Token_reader&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    // The errno of a failed open or read, 0 while everything succeeded.
+    int read_error() const { return read_error_; }
+
+    // One line up to the line feed, which is consumed but not stored. False only when the
+    // file is at its end before any byte (a final line without line feed is still a line).
+    bool read_line(std::string& line);
+    // Skips one word. False when only whitespace is left.
+    bool skip_word();
+    // Reads one integer. False on a failed extraction; what it consumed then is lost.
+    bool read_integer(int64_t& value);
+    // The line (from 1) on which the last token read began.
+    uint64_t token_line() const { return token_line_; }
+
+  private:
+    static constexpr std::size_t block_size = 1 << 20;
+
+    bool refill();
+    int peek() { return (pos_ < len_ || refill()) ? static_cast<unsigned char>(block_[pos_]) : -1; }
+    bool skip_whitespace();
+
+    int fd_ = -1;
+    int read_error_ = 0;
+    std::vector<char> block_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool at_end_ = false;
+    uint64_t line_ = 1;
+    uint64_t token_line_ = 0;
+};
+
+// What the header search found.
+struct Instance_header {
+    std::string line;                  // the header line as read, without its line feed
+    uint64_t line_number = 0;          // its line number
+    std::optional<int64_t> n;          // the vertex count, when the third token is an integer
+    std::optional<int64_t> edge_count; // the fourth token, when it is an integer (never used but to warn)
+};
+
+// Reads lines until one whose first token is "p". Empty when the file ends first.
+std::optional<Instance_header> find_header(Token_reader& in);
+
+enum class Triple { edge, end, incomplete };
+
+// Reads one edge triple: a word, then u, then v. end when nothing but whitespace is left,
+// incomplete when the triple cannot be read in full.
+Triple read_triple(Token_reader& in, int64_t& u, int64_t& v);

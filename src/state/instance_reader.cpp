@@ -1,0 +1,150 @@
+// The instance reader.
+//
+// Reads: the instance file. Writes: adjacency_list, remaining_vertex and every scratch and
+// per-vertex container, sized n+1 and left in its between-operations state (indicator clear,
+// counters 0, lists empty, vertex_color all -1, index_vertex_vec all 0). The header line is
+// echoed on standard output as it was read.
+//
+// Beyond the plain format, the reader refuses what no colouring can serve: a vertex number
+// outside 1..n and an edge from a vertex to itself. A repeated edge is entered once.
+#include "state/instance_reader.h"
+
+#include "state/instance_format.h"
+#include "state/messages.h"
+#include "state/shared_state.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+static Input_fault fault_at(uint64_t line, std::string what) { return {line, std::move(what)}; }
+
+static std::string vertex_range(int64_t n) { return "1.." + std::to_string(n); }
+
+// Sizes and fills every container but adjacency_list, in their documented start states.
+static void size_containers(int64_t n) {
+    const auto slots = static_cast<std::size_t>(n) + 1;
+    indicator.assign(slots, false);
+    color_indicator.assign(slots, 0);
+    conflict_vertex_in_color.assign(slots, {});
+    vertex_color.assign(slots, -1);
+    remaining_vertex.index.assign(slots, -1);
+    remaining_vertex.vec.reserve(slots - 1);
+    for (int64_t v = 1; v <= n; ++v) remaining_vertex.append(v);
+    candidate_degree.assign(slots, 0);
+    index_vertex_vec.assign(slots, 0);
+}
+
+// Drops the repeats of each neighbour list, keeping first appearances in order, and trims
+// every list to its size. Returns the number of distinct edges.
+static uint64_t simplify_neighbour_lists() {
+    uint64_t entries = 0;
+    for (auto& list : adjacency_list) {
+        std::size_t kept = 0;
+        for (const int64_t u : list) {
+            if (indicator[u]) continue;
+            indicator[u] = true;
+            list[kept++] = u;
+        }
+        list.resize(kept);
+        for (const int64_t u : list) indicator[u] = false;
+        list.shrink_to_fit();
+        entries += kept;
+    }
+    return entries / 2;
+}
+
+static std::optional<Input_fault> check_vertex(int64_t x, int64_t n, uint64_t line) {
+    if (x >= 1 && x <= n) return std::nullopt;
+    return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n));
+}
+
+// Reads the edge section into adjacency_list; the lists may hold repeats afterwards.
+static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_outcome& outcome) {
+    int64_t u = 0;
+    int64_t v = 0;
+    for (;;) {
+        const Triple triple = read_triple(in, u, v);
+        if (triple == Triple::end) break;
+        if (triple == Triple::incomplete) {
+            outcome.notes.push_back(fault_at(
+                in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
+                                 "numbers; the rest of the file is ignored"));
+            break;
+        }
+        if (auto fault = check_vertex(u, n, in.token_line())) return fault;
+        if (auto fault = check_vertex(v, n, in.token_line())) return fault;
+        if (u == v)
+            return fault_at(in.token_line(), "edge from vertex " + std::to_string(u) +
+                                                 " to itself: a graph with a loop has no "
+                                                 "proper colouring");
+        adjacency_list[u].push_back(v);
+        adjacency_list[v].push_back(u);
+    }
+    if (in.read_error() != 0)
+        return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
+    return std::nullopt;
+}
+
+static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header,
+                                               const Token_reader& in) {
+    if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
+    if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
+    if (!header->n)
+        return fault_at(header->line_number, "header line has no vertex count as its third token");
+    if (*header->n < 0)
+        return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
+    if (*header->n == INT64_MAX)
+        return fault_at(header->line_number, "vertex count " + std::to_string(*header->n) + " is too large");
+    return std::nullopt;
+}
+
+static Read_outcome load(const std::string& file) {
+    Read_outcome outcome;
+    if (file.empty()) {
+        outcome.fault = fault_at(0, "no instance file given (option -f)");
+        return outcome;
+    }
+    Token_reader in(file);
+    if (!in.is_open()) {
+        outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
+        return outcome;
+    }
+    const std::optional<Instance_header> header = find_header(in);
+    if ((outcome.fault = check_header(header, in))) return outcome;
+    std::cout << header->line << std::endl;
+
+    const int64_t n = *header->n;
+    adjacency_list.resize(static_cast<std::size_t>(n) + 1);
+    indicator.assign(static_cast<std::size_t>(n) + 1, false);
+    if ((outcome.fault = read_edges(in, n, outcome))) return outcome;
+    const uint64_t edges = simplify_neighbour_lists();
+    if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
+        outcome.notes.push_back(fault_at(
+            header->line_number, "header announces " + std::to_string(*header->edge_count) +
+                                     " edges, the file holds " + std::to_string(edges) +
+                                     " distinct edges"));
+    size_containers(n);
+    return outcome;
+}
+
+Read_outcome read_instance(const std::string& file) {
+    try {
+        return load(file);
+    } catch (const std::bad_alloc&) {
+        return {fault_at(0, "not enough memory for this graph"), {}};
+    } catch (const std::length_error&) {
+        return {fault_at(0, "vertex count too large to hold this graph"), {}};
+    }
+}
+
+void build(std::string file) {
+    const Read_outcome outcome = read_instance(file);
+    for (const Input_fault& note : outcome.notes) explain(file, note.line, "warning: " + note.what);
+    if (!outcome.fault) return;
+    say_in_file_error();
+    explain(file, outcome.fault->line, outcome.fault->what);
+    std::exit(1);
+}

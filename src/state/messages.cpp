@@ -1,0 +1,28 @@
+// Writers of the fixed texts and of the reasons on standard error. Standard output is
+// flushed before a reason is written, so that both streams read in the order they happened.
+#include "state/messages.h"
+
+#include <iostream>
+
+static void say(const char* text) { std::cout << text << std::endl; }
+
+void say_usage() { say(message::usage); }
+void say_in_file_error() { say(message::in_file_error); }
+void say_verify_in_file_error() { say(message::verify_in_file_error); }
+
+void say_wrong_answer() {
+    std::cerr << message::wrong_answer << std::endl;
+    say(message::wrong_answer);
+}
+
+void explain(const std::string& what) {
+    std::cout.flush();
+    std::cerr << "sparsecol: " << what << std::endl;
+}
+
+void explain(const std::string& file, const std::string& what) { explain(file + ": " + what); }
+
+void explain(const std::string& file, uint64_t line, const std::string& what) {
+    if (line == 0) explain(file, what);
+    else explain(file + ":" + std::to_string(line) + ": " + what);
+}

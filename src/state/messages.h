@@ -1,0 +1,28 @@
+// The solver's fixed texts, each written by one function, and the one-line reasons that
+// accompany a failure on standard error ("sparsecol: <file>:<line>: <what is wrong>").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace message {
+inline constexpr const char* usage = "usage: ";
+inline constexpr const char* in_file_error = "in_file error";
+inline constexpr const char* verify_in_file_error = "verify: in_file error";
+inline constexpr const char* wrong_answer = "wrong answer";
+inline constexpr const char* optimal = "optimal solution found";
+} // namespace message
+
+// Writes "usage: " on standard output.
+void say_usage();
+// Writes "in_file error" on standard output.
+void say_in_file_error();
+// Writes "verify: in_file error" on standard output.
+void say_verify_in_file_error();
+// Writes "wrong answer" on standard error, then on standard output.
+void say_wrong_answer();
+
+// One reason line on standard error; a line of 0 names no line.
+void explain(const std::string& what);
+void explain(const std::string& file, const std::string& what);
+void explain(const std::string& file, uint64_t line, const std::string& what);

@@ -1,0 +1,59 @@
+// Definitions of the process-wide search state declared in shared_state.h.
+#include "state/shared_state.h"
+
+std::vector<std::vector<int64_t>> adjacency_list;
+Vertex_vec_with_index remaining_vertex;
+
+std::vector<int64_t> vertex_color;
+uint64_t color_num = 0;
+std::vector<int64_t> best_vertex_color;
+uint64_t best_color_num = 0;
+int64_t max_clique_size = 0;
+double best_time = 0;
+double reduce_time = 0;
+std::clock_t start_t = 0;
+
+uint64_t bms_count = 0;
+int32_t proportion = 0;
+
+std::vector<bool> indicator;
+std::vector<int64_t> color_indicator;
+std::vector<std::vector<int64_t>> conflict_vertex_in_color;
+std::vector<int64_t> candidate_degree;
+
+std::vector<int64_t> vertex_sorted;
+std::vector<int64_t> vertex_vec;
+std::vector<uint64_t> index_vertex_vec;
+std::vector<uint64_t> sat_begin_pos;
+
+std::vector<std::vector<int64_t>> all_independent_set;
+std::vector<uint64_t> all_lb;
+std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list;
+
+void clear_shared_state() {
+    adjacency_list = {};
+    remaining_vertex = {};
+    vertex_color = {};
+    color_num = 0;
+    best_vertex_color = {};
+    best_color_num = 0;
+    max_clique_size = 0;
+    best_time = 0;
+    reduce_time = 0;
+    start_t = 0;
+    bms_count = 0;
+    proportion = 0;
+    indicator = {};
+    color_indicator = {};
+    conflict_vertex_in_color = {};
+    candidate_degree = {};
+    vertex_sorted = {};
+    vertex_vec = {};
+    index_vertex_vec = {};
+    sat_begin_pos = {};
+    all_independent_set = {};
+    all_lb = {};
+    all_independent_set_adjacency_list = {};
+}
+
+double seconds_since_start() { return static_cast<double>(std::clock() - start_t) / 1000000.0; }

@@ -1,0 +1,81 @@
+// The process-wide search state that every algorithm of the solver reads and writes.
+//
+// Vertices are the numbers 1..n of the instance file, held as int64_t; every per-vertex
+// container has n+1 slots and slot 0 is never a vertex. Colours are int64_t values 0, 1, ...;
+// -1 means uncoloured (in colourings) or absent (in position tables). Per-colour containers
+// also have n+1 slots, since n vertices never need more than n colours.
+//
+// Neighbour lists are simple once the reader has returned: no vertex lists itself and no
+// neighbour stands twice in one list.
+//
+// Scratch containers are left in the state their comment gives between two operations, and
+// every user resets what it touched by walking the same lists again, never by sweeping.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+// A vertex set with constant-time removal by exchange with the last element.
+// Invariant: index[vec[p]] == p for every position p of vec; every other slot of index is -1.
+struct Vertex_vec_with_index {
+    std::vector<int64_t> vec;   // the members, in the order that appends and removals leave
+    std::vector<int64_t> index; // n+1 slots: position of each vertex in vec, or -1
+
+    // Adds v (not a member) at the end of vec.
+    void append(int64_t v) {
+        index[v] = static_cast<int64_t>(vec.size());
+        vec.push_back(v);
+    }
+
+    // Removes member v: the last element takes v's position. Also right when v is last.
+    void remove(int64_t v) {
+        const int64_t last = vec.back();
+        index[last] = index[v];
+        vec[index[v]] = last;
+        vec.pop_back();
+        index[v] = -1;
+    }
+};
+
+// Graph.
+extern std::vector<std::vector<int64_t>> adjacency_list; // n+1 lists: neighbours in the reduced graph; removed vertices have empty lists; its length n+1 never changes
+extern Vertex_vec_with_index remaining_vertex;           // vertices not yet removed by the reduction; vec starts as 1..n
+
+// Colourings and bounds.
+extern std::vector<int64_t> vertex_color;      // n+1: colouring of the current pass; all -1 between passes
+extern uint64_t color_num;                     // colours opened by the current pass (0..color_num-1)
+extern std::vector<int64_t> best_vertex_color; // the incumbent over all n vertices; empty until the first commit, then n+1
+extern uint64_t best_color_num;                // colours of the incumbent; n+1 while there is no colouring yet
+extern int64_t max_clique_size;                // largest clique found so far: the lower bound, only ever raised
+extern double best_time;                       // processor seconds from start_t to the incumbent (or to proving it optimal)
+extern double reduce_time;                     // processor seconds from start_t to the last successful reduction
+extern std::clock_t start_t;                   // clock() at the start of the search
+
+// Parameters of the clique search.
+extern uint64_t bms_count; // random samples per pick in the clique search; 1 at start, doubled or reset by the search loop
+extern int32_t proportion; // the clique search tries (remaining vertices / proportion) start vertices, at least one
+
+// Scratch containers, sized n+1 by the reader.
+extern std::vector<bool> indicator;                              // one mark per vertex or per colour; all clear between operations
+extern std::vector<int64_t> color_indicator;                     // per colour, coloured neighbours of the vertex being coloured; all 0 between vertices
+extern std::vector<std::vector<int64_t>> conflict_vertex_in_color; // per colour, those neighbours; all empty between vertices, storage kept
+extern std::vector<int64_t> candidate_degree;                    // per vertex: candidate degree (clique search) or saturation degree; no invariant, set before read
+
+// Orderings.
+extern std::vector<int64_t> vertex_sorted;     // the remaining vertices in core order, rebuilt by every core-order pass
+extern std::vector<int64_t> vertex_vec;        // saturation pass: uncoloured vertices grouped in buckets, then the coloured tail
+extern std::vector<uint64_t> index_vertex_vec; // n+1: position of each vertex in vertex_vec; all 0 after the reader
+extern std::vector<uint64_t> sat_begin_pos;    // saturation pass: first position of each bucket in vertex_vec
+
+// Reduction stacks: one frame per successful reduction, oldest first, never popped; equal lengths between operations.
+extern std::vector<std::vector<int64_t>> all_independent_set;                             // the vertices removed together, in the order taken
+extern std::vector<uint64_t> all_lb;                                                      // the bound with which they were removed
+extern std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list; // each removed vertex's neighbour list at its removal
+
+// Returns every global above to its program-start state (empty containers, zero scalars), so
+// that one process can load several instances in turn (tests, fuzzing).
+void clear_shared_state();
+
+// Processor seconds since start_t, as every reported time is computed. Reads the clock once.
+double seconds_since_start();

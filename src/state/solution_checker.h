@@ -1,0 +1,11 @@
+// The solution checker: tests the incumbent colouring against the instance file.
+#pragma once
+
+#include <string>
+
+// Reads the instance file again and returns true when best_vertex_color, with best_color_num
+// colours, is a proper colouring of it: every vertex 1..n has a colour in 0..best_color_num-1
+// and no edge joins two vertices of one colour. A file that no longer matches the loaded
+// graph (another vertex count, a vertex outside 1..n, no header) fails the check. A file that
+// cannot be opened ends the process with "verify: in_file error" and exit status 1.
+bool verify_fast(std::string file);
