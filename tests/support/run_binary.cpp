@@ -1,0 +1,57 @@
+#include "support/run_binary.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Run_result run_sparsecol(const std::vector<std::string>& args, const std::string& binary) {
+    char out_path[] = "/tmp/sparsecol-out-XXXXXX";
+    char err_path[] = "/tmp/sparsecol-err-XXXXXX";
+    const int out_fd = mkstemp(out_path);
+    const int err_fd = mkstemp(err_path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Run_result result;
+    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int wait_status = 0;
+        waitpid(pid, &wait_status, 0);
+        if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+        else if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_fd);
+    close(err_fd);
+    result.out = slurp(out_path);
+    result.err = slurp(err_path);
+    unlink(out_path);
+    unlink(err_path);
+    return result;
+}
+
+std::string without_times(const std::string& out) {
+    static const std::regex timed_line(R"((^|\n)[-+0-9.e]+ (p e |color num = ))");
+    return std::regex_replace(out, timed_line, "$1T $2");
+}
+
+std::string fixture(const std::string& name) { return std::string(SPARSECOL_TEST_DATA) + "/" + name; }

@@ -1,0 +1,23 @@
+// Running the built sparsecol executable and capturing what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Run_result {
+    std::string out;     // standard output
+    std::string err;     // standard error
+    int status = -1;     // exit status, or 128 + signal number when killed by a signal
+};
+
+// Runs the executable (SPARSECOL_BINARY unless given) with these arguments, standard input
+// from /dev/null, and waits for it.
+Run_result run_sparsecol(const std::vector<std::string>& args,
+                         const std::string& binary = SPARSECOL_BINARY);
+
+// The output with the leading time of the report lines ("<time> p e", "<time> color num")
+// replaced by "T", so that runs can be compared exactly.
+std::string without_times(const std::string& out);
+
+// Path of a fixture under tests/data.
+std::string fixture(const std::string& name);

@@ -1,0 +1,42 @@
+#include "support/test_graph.h"
+
+#include "state/instance_reader.h"
+#include "state/shared_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+std::string write_temp_file(const std::string& text) {
+    char path[] = "/tmp/sparsecol-test-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string instance_text(int64_t n, const Edge_list& edges) {
+    std::string text = "p edge " + std::to_string(n) + " " + std::to_string(edges.size()) + "\n";
+    for (const auto& [u, v] : edges) text += "e " + std::to_string(u) + " " + std::to_string(v) + "\n";
+    return text;
+}
+
+std::string load_graph(int64_t n, const Edge_list& edges) {
+    clear_shared_state();
+    bms_count = 1;
+    proportion = 100;
+    const std::string path = write_temp_file(instance_text(n, edges));
+    const Read_outcome outcome = read_instance(path);
+    EXPECT_FALSE(outcome.fault.has_value()) << (outcome.fault ? outcome.fault->what : "");
+    return path;
+}
+
+std::string load_graph_for_search(int64_t n, const Edge_list& edges) {
+    std::string path = load_graph(n, edges);
+    best_color_num = adjacency_list.size();
+    start_t = std::clock();
+    return path;
+}

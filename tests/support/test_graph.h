@@ -1,0 +1,23 @@
+// Loading small graphs into the shared state for unit tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Edge_list = std::vector<std::pair<int64_t, int64_t>>;
+
+// Writes the text to a fresh temporary file and returns its path.
+std::string write_temp_file(const std::string& text);
+
+// The instance file text for n vertices and these edges ("p edge n m", then "e u v" lines).
+std::string instance_text(int64_t n, const Edge_list& edges);
+
+// Clears the shared state, sets the driver's defaults (bms_count 1, proportion 100) and
+// loads the graph through the instance reader; fails the test if the reader refuses it.
+// Returns the path of the instance file.
+std::string load_graph(int64_t n, const Edge_list& edges);
+
+// As load_graph, and then sets best_color_num to n+1 and start_t as the search loop does.
+std::string load_graph_for_search(int64_t n, const Edge_list& edges);
