@@ -9,9 +9,9 @@
 #include "reduction/reduction.h"
 #include "state/shared_state.h"
 
-static void widen_sampling(int64_t bms_ceiling) {
-    const uint64_t doubled = 2 * bms_count;
-    bms_count = doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
+uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
+    const uint64_t doubled = 2 * count;
+    return doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
 }
 
 void run_search(int64_t bms_ceiling, int64_t time_limit) {
@@ -25,7 +25,7 @@ void run_search(int64_t bms_ceiling, int64_t time_limit) {
         const int64_t bound = find_color_lower_bound2(reduce_again ? 0 : previous_bound);
         bool removed = false;
         if (reduce_again || previous_bound < bound) removed = remove_independent_set(bound);
-        else widen_sampling(bms_ceiling);
+        else bms_count = widened_sample_count(bms_count, bms_ceiling);
         if (best_color_num == no_colouring || removed) sequential_color_kcore();
         else sequential_color_pure_saturability();
         reduce_again = removed;

@@ -4,6 +4,9 @@
 
 static std::vector<int> script;
 static std::size_t calls = 0;
+static std::function<void()> observer;
+
+void on_rand(std::function<void()> f) { observer = std::move(f); }
 
 void script_rand(std::vector<int> numbers) {
     script = std::move(numbers);
@@ -13,6 +16,7 @@ void script_rand(std::vector<int> numbers) {
 std::size_t rand_calls() { return calls; }
 
 extern "C" int rand() noexcept {
+    if (observer) observer();
     const int number = calls < script.size() ? script[calls] : 0;
     ++calls;
     return number;

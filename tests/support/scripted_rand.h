@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // Sets the numbers the next calls of rand return and resets the call count. Once the script
@@ -11,3 +12,7 @@ void script_rand(std::vector<int> numbers);
 
 // Calls of rand since the last script_rand.
 std::size_t rand_calls();
+
+// A function that rand calls first, every time, until replaced (nullptr for none): a test can
+// look at the shared state at each point where the solver draws a number.
+void on_rand(std::function<void()> observer);
