@@ -1,4 +1,4 @@
-// The option table and its parser. Every option takes a value; the last one given counts.
+// The option table and its parser. Every option but -v takes a value; the last one given counts.
 #include "driver/options.h"
 
 #include "state/messages.h"
@@ -13,27 +13,39 @@ int32_t option_value(const char* text) {
 
 struct Option_row {
     char letter;
-    const char* meaning;
+    bool takes_value;
     void (*apply)(Settings& settings, const char* value);
 };
 
+static void seed_generator(Settings& settings, const char* value) {
+    const auto seed = static_cast<uint32_t>(option_value(value));
+    srandom(seed);
+    settings.seed = seed;
+}
+
+// Defaults are those of Settings, of proportion (100, set by the driver) and of the generator.
 static const Option_row option_table[] = {
-    {'f', "instance file", [](Settings& s, const char* value) { s.file = value; }},
-    {'s', "seed of the random generator",
-     [](Settings&, const char* value) { srandom(static_cast<uint32_t>(option_value(value))); }},
-    {'b', "largest sample count of the clique search (64)",
-     [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
-    {'p', "one clique start per this many remaining vertices (100)",
-     [](Settings&, const char* value) { proportion = option_value(value); }},
-    {'t', "time limit in processor seconds (60)",
-     [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
+    // -f FILE: the instance file.
+    {'f', true, [](Settings& s, const char* value) { s.file = value; }},
+    // -s SEED: seeds the random generator at once.
+    {'s', true, seed_generator},
+    // -b COUNT: the largest sample count of the clique search.
+    {'b', true, [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
+    // -p P: one clique start per P remaining vertices.
+    {'p', true, [](Settings&, const char* value) { proportion = option_value(value); }},
+    // -t SECONDS: the time limit in processor seconds.
+    {'t', true, [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
+    // -o FILE: where to write the checked colouring.
+    {'o', true, [](Settings& s, const char* value) { s.solution_file = value; }},
+    // -v: progress lines on standard error.
+    {'v', false, [](Settings& s, const char*) { s.verbose = true; }},
 };
 
 static std::string getopt_string() {
     std::string letters;
     for (const Option_row& row : option_table) {
         letters += row.letter;
-        letters += ':';
+        if (row.takes_value) letters += ':';
     }
     return letters;
 }

@@ -9,32 +9,54 @@
 #include "reduction/reduction.h"
 #include "state/shared_state.h"
 
+#include <iostream>
+
+volatile std::sig_atomic_t search_stop_requested = 0;
+
 uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
     const uint64_t doubled = 2 * count;
     return doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
 }
 
-void run_search(int64_t bms_ceiling, int64_t time_limit) {
+// One progress line; seconds is the processor time last measured by the search.
+static void report_progress(uint64_t iteration, double seconds, const char* event) {
+    std::cerr << "c iteration " << iteration << " time " << seconds << " " << event << ": colours ";
+    if (best_color_num == adjacency_list.size()) std::cerr << "none";
+    else std::cerr << best_color_num;
+    std::cerr << " bound " << max_clique_size << " remaining " << remaining_vertex.vec.size()
+              << std::endl;
+}
+
+void run_search(int64_t bms_ceiling, int64_t time_limit, bool progress) {
     const uint64_t no_colouring = adjacency_list.size();
     if (no_colouring <= 1) return;
     start_t = std::clock();
     best_color_num = no_colouring;
     bool reduce_again = true;
     int64_t previous_bound = 0;
-    for (;;) {
+    double last_measured = 0;
+    for (uint64_t iteration = 1;; ++iteration) {
+        const int64_t clique_before = max_clique_size;
+        const uint64_t colours_before = best_color_num;
         const int64_t bound = find_color_lower_bound2(reduce_again ? 0 : previous_bound);
+        if (progress && max_clique_size > clique_before)
+            report_progress(iteration, last_measured, "bound rose");
         bool removed = false;
         if (reduce_again || previous_bound < bound) removed = remove_independent_set(bound);
         else bms_count = widened_sample_count(bms_count, bms_ceiling);
+        if (progress && removed) report_progress(iteration, last_measured = reduce_time, "reduced");
         if (best_color_num == no_colouring || removed) sequential_color_kcore();
         else sequential_color_pure_saturability();
+        if (progress && best_color_num < colours_before)
+            report_progress(iteration, last_measured = best_time, "coloured");
         reduce_again = removed;
         if (best_color_num == static_cast<uint64_t>(max_clique_size)) {
             best_time = seconds_since_start();
             return;
         }
         if (remaining_vertex.vec.empty()) return;
-        if (!(static_cast<double>(time_limit) > seconds_since_start())) return;
+        last_measured = seconds_since_start();
+        if (!(static_cast<double>(time_limit) > last_measured) || search_stop_requested) return;
         previous_bound = bound;
     }
 }
