@@ -1,0 +1,135 @@
+// sparsecol-convert: reads a graph as a SNAP edge list, a Matrix Market coordinate file, a
+// METIS graph file or a plain list of "u v" lines, plain or gzip-compressed, and writes it in
+// sparsecol's input format: comment lines, "p edge N M", then "e u v" with u < v, sorted,
+// without loops or repeated edges. Ids of edge lists are renumbered 1..N in ascending order;
+// the numbers of METIS and Matrix Market files are kept.
+#include "formats.h"
+#include "line_reader.h"
+#include "output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+static const char* const usage_line = "usage: sparsecol-convert [-F FORMAT] [-o OUT] [-m MAPFILE] INPUT\n";
+static const char* const usage_text =
+    "usage: sparsecol-convert [-F FORMAT] [-o OUT] [-m MAPFILE] INPUT\n"
+    "\n"
+    "Converts a graph file into sparsecol's input format (p edge N M, then e u v lines).\n"
+    "INPUT may be gzip-compressed; - reads standard input.\n"
+    "\n"
+    "  -F FORMAT  snap, mtx, metis, plain or auto (default auto: detected from the content\n"
+    "             and the file name)\n"
+    "  -o OUT     write to OUT instead of standard output\n"
+    "  -m MAPFILE write the input id of each vertex to MAPFILE (lines \"new old\") instead\n"
+    "             of \"c map new old\" lines in the output\n"
+    "  -h         show this text\n"
+    "\n"
+    "Formats: snap: two ids a line, # or % comment lines, further columns ignored;\n"
+    "plain: exactly two ids a line; both renumber the ids 1..N in ascending order.\n"
+    "mtx: Matrix Market coordinate, square, pattern/integer/real/complex, any symmetry.\n"
+    "metis: header n m [fmt [ncon]], line i lists the neighbours of vertex i (weights skipped).\n"
+    "Self-loops and repeated edges are dropped and counted on standard error.\n";
+
+static int usage_error(const std::string& why) {
+    std::cerr << "sparsecol-convert: " << why << '\n' << usage_line << "(-h describes the options)\n";
+    return 1;
+}
+
+static void say(const std::string& where, uint64_t line, const std::string& what) {
+    std::cerr << "sparsecol-convert: " << one_line(where);
+    if (line > 0) std::cerr << ':' << line;
+    std::cerr << ": " << what << '\n';
+}
+
+struct Command {
+    std::string input;
+    std::string output;
+    std::string map_file;
+    std::optional<Format> format; // empty: detect
+};
+
+// Parses the command line; a status to exit with when the run ends here.
+static std::optional<int> parse(int argc, char** argv, Command& command) {
+    int letter = 0;
+    opterr = 0;
+    while ((letter = getopt(argc, argv, ":F:o:m:h")) != -1) {
+        switch (letter) {
+        case 'F': {
+            bool is_auto = false;
+            command.format = format_named(optarg, is_auto);
+            if (!command.format && !is_auto)
+                return usage_error(std::string("unknown format '") + one_line(optarg) +
+                                   "' (snap, mtx, metis, plain or auto)");
+            break;
+        }
+        case 'o': command.output = optarg; break;
+        case 'm': command.map_file = optarg; break;
+        case 'h': std::cout << usage_text; return 0;
+        case ':': return usage_error(std::string("option -") + static_cast<char>(optopt) + " needs a value");
+        default: return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
+        }
+    }
+    if (optind == argc) return usage_error("no input file");
+    if (optind + 1 < argc) return usage_error("one input file at a time");
+    command.input = argv[optind];
+    if (command.input.empty()) return usage_error("empty input file name");
+    return std::nullopt;
+}
+
+static std::string summary(const Converted& converted, const Output_plan& plan) {
+    const Edge_list& edges = converted.edges;
+    std::string text = std::string(format_name(plan.format)) + (plan.compressed ? " (gzip)" : "") + ", " +
+                       std::to_string(edges.vertex_count) + " vertices, " + std::to_string(edges.edge_count()) +
+                       " edges; dropped " + std::to_string(edges.loops) + " self-loops and " +
+                       std::to_string(edges.repeats) + " repeated edges";
+    return text;
+}
+
+static int run(const Command& command) {
+    const std::string& name = command.input == "-" ? "standard input" : command.input;
+    Output_plan plan;
+    plan.input_name = command.input;
+    plan.map_file = command.map_file;
+    Converted converted;
+    try {
+        Line_reader in(command.input);
+        plan.detected = !command.format;
+        plan.format = command.format ? *command.format : detect_format(in, command.input);
+        converted = read_input(in, plan.format);
+        plan.compressed = in.compressed();
+    } catch (const Input_error& error) {
+        say(name, error.line, error.what + (plan.detected && error.line > 0
+                                                ? std::string(" (read as ") + format_name(plan.format) +
+                                                      "; -F chooses the format)"
+                                                : ""));
+        return 1;
+    }
+    for (const Input_error& note : converted.notes) say(name, note.line, "note: " + note.what);
+    if (!command.map_file.empty() && !write_id_map(command.map_file, converted, plan)) {
+        say(command.map_file, 0, std::string("cannot write the id map: ") + std::strerror(errno));
+        return 1;
+    }
+    if (!write_graph(command.output, converted, plan)) {
+        say(command.output.empty() ? "standard output" : command.output, 0,
+            std::string("cannot write: ") + std::strerror(errno));
+        return 1;
+    }
+    say(name, 0, summary(converted, plan));
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    Command command;
+    if (const std::optional<int> status = parse(argc, argv, command)) return *status;
+    try {
+        return run(command);
+    } catch (const std::bad_alloc&) {
+        say(command.input, 0, "not enough memory for this graph");
+        return 1;
+    }
+}
