@@ -123,7 +123,7 @@ inline Exact_numbers exact_numbers(int64_t n, const Edge_list& edges) {
     const uint32_t subsets = 1u << n;
     // A subset is a clique (independent) when it drops its lowest vertex to one that is, and
     // that vertex is adjacent to all (none) of the others.
-    std::vector<bool> clique(subsets), independent(subsets);
+    std::vector<uint8_t> clique(subsets), independent(subsets);
     clique[0] = independent[0] = true;
     Exact_numbers result;
     for (uint32_t s = 1; s < subsets; ++s) {
