@@ -11,7 +11,7 @@ static bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 Token_reader::Token_reader(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0) block_.resize(block_size);
+    if (fd_ >= 0) block_.assign(block_size + 1, '\0');
     else read_error_ = errno;
 }
 
@@ -22,10 +22,11 @@ Token_reader::~Token_reader() {
 bool Token_reader::refill() {
     if (at_end_) return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.data(), block_.size());
+        const ssize_t got = ::read(fd_, block_.data(), block_size);
         if (got > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(got);
+            block_[len_] = '\0';
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -57,26 +58,51 @@ bool Token_reader::read_line(std::string& line) {
 
 bool Token_reader::skip_whitespace() {
     for (;;) {
-        if (pos_ == len_ && !refill()) return false;
-        const char c = block_[pos_];
-        if (!is_blank(static_cast<unsigned char>(c))) return true;
-        if (c == '\n') ++line_;
-        ++pos_;
+        const char* p = block_.data() + pos_;
+        while (is_blank(static_cast<unsigned char>(*p))) line_ += *p++ == '\n';
+        pos_ = static_cast<std::size_t>(p - block_.data());
+        if (pos_ < len_) return true;
+        if (!refill()) return false;
     }
 }
 
 bool Token_reader::skip_word() {
     if (!skip_whitespace()) return false;
     token_line_ = line_;
+    if (pos_ + 1 < len_ && is_blank(static_cast<unsigned char>(block_[pos_ + 1]))) {
+        ++pos_;
+        return true;
+    }
     for (;;) {
         while (pos_ < len_ && !is_blank(static_cast<unsigned char>(block_[pos_]))) ++pos_;
         if (pos_ < len_ || !refill()) return true;
     }
 }
 
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// At most 18 digits always fit in a signed 64-bit number.
+static constexpr int safe_digits = 18;
+
 bool Token_reader::read_integer(int64_t& value) {
     if (!skip_whitespace()) return false;
     token_line_ = line_;
+    const char* const start = block_.data() + pos_;
+    const char* p = start;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const digits = p;
+    uint64_t magnitude = 0;
+    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
+    const auto end = static_cast<std::size_t>(p - block_.data());
+    if (p == digits || is_digit(*p) || end >= len_) return read_integer_slowly(value);
+    pos_ = end;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// The general case: long digit runs, overflow, and numbers that reach the end of the block.
+bool Token_reader::read_integer_slowly(int64_t& value) {
     bool negative = false;
     int c = peek();
     if (c == '+' || c == '-') {
@@ -122,7 +148,46 @@ std::optional<Instance_header> find_header(Token_reader& in) {
     return std::nullopt;
 }
 
+// Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
+static const char* skip_blanks(const char* p, uint64_t& lines) {
+    while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
+    return p;
+}
+
+// A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
+static const char* plain_number(const char* p, int64_t& value) {
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const digits = p;
+    uint64_t magnitude = 0;
+    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (p == digits || is_digit(*p)) return nullptr;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return p;
+}
+
+bool Token_reader::read_plain_triple(int64_t& u, int64_t& v) {
+    // Far enough from the end of the block, a triple of ordinary length cannot reach it.
+    constexpr std::size_t reach = 256;
+    if (len_ - pos_ < reach) return false;
+    const char* const base = block_.data();
+    const char* const far = base + len_ - reach / 2;
+    uint64_t lines = 0;
+    const char* p = skip_blanks(base + pos_, lines);
+    while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p)) && p < far) ++p;
+    if (!is_blank(static_cast<unsigned char>(*p))) return false;
+    p = skip_blanks(p, lines);
+    if (p >= far || !(p = plain_number(p, u))) return false;
+    p = skip_blanks(p, lines);
+    if (p >= far || !(p = plain_number(p, v)) || p >= far) return false;
+    pos_ = static_cast<std::size_t>(p - base);
+    line_ += lines;
+    token_line_ = line_;
+    return true;
+}
+
 Triple read_triple(Token_reader& in, int64_t& u, int64_t& v) {
+    if (in.read_plain_triple(u, v)) return Triple::edge;
     if (!in.skip_word()) return Triple::end;
     if (!in.read_integer(u) || !in.read_integer(v)) return Triple::incomplete;
     return Triple::edge;

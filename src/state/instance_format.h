@@ -33,15 +33,22 @@ class Token_reader {
     bool skip_word();
     // Reads one integer. False on a failed extraction; what it consumed then is lost.
     bool read_integer(int64_t& value);
+    // A word and two integers in one go when they lie well inside the block and hold nothing
+    // unusual; false, having consumed nothing, when the caller must read them one by one.
+    bool read_plain_triple(int64_t& u, int64_t& v);
     // The line (from 1) on which the last token read began.
     uint64_t token_line() const { return token_line_; }
 
   private:
     static constexpr std::size_t block_size = 1 << 20;
 
+    // Reads the next block; false at the end of the file or on a read error. The byte after
+    // the block is always a NUL sentinel, which is neither a digit nor whitespace, so that the
+    // scanning loops need no bounds test: a scan stopped at len_ has only reached the sentinel.
     bool refill();
     int peek() { return (pos_ < len_ || refill()) ? static_cast<unsigned char>(block_[pos_]) : -1; }
     bool skip_whitespace();
+    bool read_integer_slowly(int64_t& value);
 
     int fd_ = -1;
     int read_error_ = 0;

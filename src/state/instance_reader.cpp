@@ -56,8 +56,15 @@ static uint64_t simplify_neighbour_lists() {
     return entries / 2;
 }
 
-static std::optional<Input_fault> check_vertex(int64_t x, int64_t n, uint64_t line) {
-    if (x >= 1 && x <= n) return std::nullopt;
+// Appends x to a neighbour list, growing its storage by a quarter at a time: the lists of a
+// large graph then carry little slack, at the price of a few more copies while reading.
+static void append_neighbour(std::vector<int64_t>& list, int64_t x) {
+    if (list.size() == list.capacity()) list.reserve(list.capacity() + list.capacity() / 4 + 4);
+    list.push_back(x);
+}
+
+static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line) {
+    const int64_t x = u >= 1 && u <= n ? v : u;
     return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n));
 }
 
@@ -74,14 +81,13 @@ static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_o
                                  "numbers; the rest of the file is ignored"));
             break;
         }
-        if (auto fault = check_vertex(u, n, in.token_line())) return fault;
-        if (auto fault = check_vertex(v, n, in.token_line())) return fault;
+        if (u < 1 || u > n || v < 1 || v > n) return vertex_outside(u, v, n, in.token_line());
         if (u == v)
             return fault_at(in.token_line(), "edge from vertex " + std::to_string(u) +
                                                  " to itself: a graph with a loop has no "
                                                  "proper colouring");
-        adjacency_list[u].push_back(v);
-        adjacency_list[v].push_back(u);
+        append_neighbour(adjacency_list[u], v);
+        append_neighbour(adjacency_list[v], u);
     }
     if (in.read_error() != 0)
         return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
