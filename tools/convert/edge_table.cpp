@@ -6,7 +6,7 @@
 #include <bit>
 #include <string>
 
-void sort_keys(std::vector<uint64_t>& keys, unsigned bits) {
+void sort_keys(Word_array& keys, unsigned bits) {
     if (keys.size() < 4096) {
         std::sort(keys.begin(), keys.end());
         return;
@@ -20,7 +20,7 @@ void sort_keys(std::vector<uint64_t>& keys, unsigned bits) {
     for (const uint64_t key : keys)
         for (unsigned pass = 0; pass < passes; ++pass)
             ++counts[pass * buckets + ((key >> (pass * digit_bits)) & (buckets - 1))];
-    std::vector<uint64_t> other(keys.size());
+    Word_array other(keys.size());
     for (unsigned pass = 0; pass < passes; ++pass) {
         std::size_t* count = counts.data() + pass * buckets;
         if (std::find(count, count + buckets, keys.size()) != count + buckets) continue;
@@ -38,7 +38,7 @@ void sort_keys(std::vector<uint64_t>& keys, unsigned bits) {
 
 // Sorts the keys and keeps one of each; counts what was dropped.
 static void keep_distinct(Edge_list& list, unsigned bits, bool listed_at_both_ends) {
-    std::vector<uint64_t>& keys = list.keys;
+    Word_array& keys = list.keys;
     sort_keys(keys, bits);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < keys.size();) {
@@ -75,51 +75,59 @@ Edge_list Numbered_edges::finish(bool listed_at_both_ends) {
 namespace {
 
 // New numbers for ids within a range not much wider than the number of ids: one bit per id
-// of the range and a running count per 64-bit word, so that an id's number is its rank.
+// of the range, and beside each 64-bit word of bits the count of ids before it, so that an
+// id's number is its rank and costs one cache line to look up.
 class Dense_numbering {
   public:
-    Dense_numbering(const std::vector<uint64_t>& ends, uint64_t smallest, uint64_t width_minus_one)
-        : smallest_(smallest), bits_(width_minus_one / 64 + 1, 0), before_(bits_.size(), 0) {
-        for (const uint64_t id : ends) {
-            const uint64_t offset = id - smallest_;
-            bits_[offset >> 6] |= uint64_t{1} << (offset & 63);
+    Dense_numbering(const Word_array& ends, uint64_t smallest, uint64_t width_minus_one)
+        : smallest_(smallest), words_(width_minus_one / 64 + 1) {
+        constexpr std::size_t ahead = 32;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (i + ahead < ends.size()) prefetch(ends[i + ahead]);
+            const uint64_t offset = ends[i] - smallest_;
+            words_[offset >> 6].bits |= uint64_t{1} << (offset & 63);
         }
         uint64_t running = 0;
-        for (std::size_t w = 0; w < bits_.size(); ++w) {
-            before_[w] = running;
-            running += static_cast<uint64_t>(std::popcount(bits_[w]));
+        for (Word& word : words_) {
+            word.before = running;
+            running += static_cast<uint64_t>(std::popcount(word.bits));
         }
         count_ = running;
     }
     uint64_t count() const { return count_; }
+    // Random ids miss the cache: the loops ask for the word of an id some entries ahead.
+    void prefetch(uint64_t id) const { __builtin_prefetch(&words_[(id - smallest_) >> 6]); }
     uint64_t number(uint64_t id) const {
         const uint64_t offset = id - smallest_;
-        const uint64_t word = bits_[offset >> 6];
-        const uint64_t below = word & ((uint64_t{1} << (offset & 63)) - 1);
-        return before_[offset >> 6] + static_cast<uint64_t>(std::popcount(below)) + 1;
+        const Word& word = words_[offset >> 6];
+        const uint64_t below = word.bits & ((uint64_t{1} << (offset & 63)) - 1);
+        return word.before + static_cast<uint64_t>(std::popcount(below)) + 1;
     }
     std::vector<int64_t> ids() const {
         std::vector<int64_t> ids;
         ids.reserve(count_);
-        for (std::size_t w = 0; w < bits_.size(); ++w)
-            for (uint64_t word = bits_[w]; word != 0; word &= word - 1)
-                ids.push_back(static_cast<int64_t>(smallest_ + 64 * w + std::countr_zero(word)));
+        for (std::size_t w = 0; w < words_.size(); ++w)
+            for (uint64_t bits = words_[w].bits; bits != 0; bits &= bits - 1)
+                ids.push_back(static_cast<int64_t>(smallest_ + 64 * w + std::countr_zero(bits)));
         return ids;
     }
 
   private:
+    struct Word {
+        uint64_t bits = 0;
+        uint64_t before = 0;
+    };
     uint64_t smallest_;
     uint64_t count_ = 0;
-    std::vector<uint64_t> bits_;
-    std::vector<uint64_t> before_;
+    std::vector<Word, Huge_page_allocator<Word>> words_;
 };
 
 // New numbers for ids spread over a wide range: the sorted distinct ids, searched.
 class Sparse_numbering {
   public:
-    explicit Sparse_numbering(const std::vector<uint64_t>& ends) {
+    explicit Sparse_numbering(const Word_array& ends) {
         // Sorting the ids with the sign bit flipped sorts them as signed numbers.
-        std::vector<uint64_t> flipped(ends);
+        Word_array flipped(ends);
         for (uint64_t& id : flipped) id ^= uint64_t{1} << 63;
         sort_keys(flipped, 64);
         flipped.erase(std::unique(flipped.begin(), flipped.end()), flipped.end());
@@ -127,6 +135,7 @@ class Sparse_numbering {
         ids_.assign(flipped.begin(), flipped.end());
     }
     uint64_t count() const { return ids_.size(); }
+    void prefetch(uint64_t) const {}
     uint64_t number(uint64_t id) const {
         const auto signed_id = static_cast<int64_t>(id);
         return static_cast<uint64_t>(std::lower_bound(ids_.begin(), ids_.end(), signed_id) - ids_.begin()) + 1;
@@ -140,10 +149,15 @@ class Sparse_numbering {
 // Rewrites the entries in place as keys over the new numbers (key i lands in slot i, which
 // the loop has already read), dropping loops.
 template <class Numbering>
-void number_entries(std::vector<uint64_t>& ends, const Numbering& numbering, Edge_list& list) {
+void number_entries(Word_array& ends, const Numbering& numbering, Edge_list& list) {
     const std::size_t entries = ends.size() / 2;
     std::size_t kept = 0;
+    constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < entries; ++i) {
+        if (i + ahead < entries) {
+            numbering.prefetch(ends[2 * (i + ahead)]);
+            numbering.prefetch(ends[2 * (i + ahead) + 1]);
+        }
         uint64_t u = numbering.number(ends[2 * i]);
         uint64_t v = numbering.number(ends[2 * i + 1]);
         if (u == v) {
@@ -157,7 +171,7 @@ void number_entries(std::vector<uint64_t>& ends, const Numbering& numbering, Edg
 }
 
 template <class Numbering>
-Edge_list finish_with(std::vector<uint64_t>& ends, const Numbering& numbering, bool ids_kept) {
+Edge_list finish_with(Word_array& ends, const Numbering& numbering, bool ids_kept) {
     if (numbering.count() > most_vertices)
         throw Input_error{0, "more than " + std::to_string(most_vertices) + " distinct vertex ids"};
     Edge_list list;
@@ -177,8 +191,8 @@ Edge_list Named_edges::finish() {
     if (ends_.empty()) return Edge_list{};
     const auto smallest = static_cast<uint64_t>(smallest_);
     const uint64_t width_minus_one = static_cast<uint64_t>(largest_) - smallest;
-    // The bit table costs one bit per id of the range: used while that is at most about one
-    // byte per id named (and never above 8 GiB).
+    // The bit table costs two bits per id of the range: used while that is at most about two
+    // bytes per id named (and never above 16 GiB).
     const uint64_t dense_limit = std::min<uint64_t>(std::max<uint64_t>(ends_.size() * 8, uint64_t{1} << 27),
                                                     uint64_t{1} << 36);
     if (width_minus_one < dense_limit) {

@@ -5,14 +5,46 @@
 // width of N, so that keys sort as the pairs (u, v) do; N is limited to 2^32 - 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+
+// Large arrays come straight from mmap with transparent huge pages asked for: filling a
+// gigabyte of edges then takes a few hundred page faults instead of a quarter million.
+template <class T>
+struct Huge_page_allocator {
+    using value_type = T;
+    static constexpr std::size_t mapped_from = std::size_t{1} << 22;
+    Huge_page_allocator() = default;
+    template <class U>
+    Huge_page_allocator(const Huge_page_allocator<U>&) {}
+    T* allocate(std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < mapped_from) return static_cast<T*>(::operator new(bytes));
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < mapped_from) ::operator delete(memory);
+        else munmap(memory, bytes);
+    }
+    template <class U>
+    bool operator==(const Huge_page_allocator<U>&) const { return true; }
+};
+
+using Word_array = std::vector<uint64_t, Huge_page_allocator<uint64_t>>;
 
 // The finished graph.
 struct Edge_list {
     uint64_t vertex_count = 0;
     unsigned low_bits = 1;
-    std::vector<uint64_t> keys; // sorted, distinct
+    Word_array keys; // sorted, distinct
     // input_ids[k] is the input's id of vertex k + 1; empty when vertex v is input id v.
     std::vector<int64_t> input_ids;
     uint64_t entries = 0;   // edge entries read, loops included
@@ -49,7 +81,7 @@ class Numbered_edges {
     unsigned low_bits_;
     uint64_t entries_ = 0;
     uint64_t loops_ = 0;
-    std::vector<uint64_t> keys_;
+    Word_array keys_;
 };
 
 // Edges between vertices named by any 64-bit integers (SNAP and plain edge lists). The
@@ -69,10 +101,10 @@ class Named_edges {
     Edge_list finish();
 
   private:
-    std::vector<uint64_t> ends_; // the two ids of each entry, as unsigned bit patterns
+    Word_array ends_; // the two ids of each entry, as unsigned bit patterns
     int64_t smallest_ = INT64_MAX;
     int64_t largest_ = INT64_MIN;
 };
 
 // Sorts keys whose values are below 2^bits (exposed for the benchmark of the tool).
-void sort_keys(std::vector<uint64_t>& keys, unsigned bits);
+void sort_keys(Word_array& keys, unsigned bits);

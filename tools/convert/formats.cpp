@@ -232,8 +232,10 @@ static Converted read_edge_list(Line_reader& in, bool snap) {
         }
         std::string_view second;
         if (!fields.next(second)) fail(at, "expected two vertex ids, found one field");
-        const int64_t u = integer(first, at, "vertex id");
-        const int64_t v = integer(second, at, "vertex id");
+        int64_t u = 0;
+        int64_t v = 0;
+        if (parse_integer(first, u) != Parsed::ok) integer(first, at, "vertex id");
+        if (parse_integer(second, v) != Parsed::ok) integer(second, at, "vertex id");
         if (!snap && !fields.at_end())
             fail(at, "expected two vertex ids, found more fields (-F snap ignores extra columns)");
         edges.add(u, v);

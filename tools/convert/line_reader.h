@@ -91,11 +91,19 @@ inline Parsed parse_integer(std::string_view field, int64_t& value) {
     if (p == end) return Parsed::not_integer;
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (; p != end; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - '0';
-        if (digit > 9) return Parsed::not_integer;
-        if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
-        else magnitude = magnitude * 10 + digit;
+    if (end - p <= 18) { // at most 18 digits cannot overflow
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - '0';
+            if (digit > 9) return Parsed::not_integer;
+            magnitude = magnitude * 10 + digit;
+        }
+    } else {
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - '0';
+            if (digit > 9) return Parsed::not_integer;
+            if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
+            else magnitude = magnitude * 10 + digit;
+        }
     }
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     if (overflow || magnitude > limit) return Parsed::too_large;
