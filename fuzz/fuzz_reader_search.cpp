@@ -1,0 +1,126 @@
+// Fuzz target: the whole run on arbitrary bytes as the instance file. The reader loads the
+// file; when it accepts it, one iteration of the search (time limit 0) colours the graph and
+// the checker tests the colouring. Any accepted file must end with a proper colouring that
+// the checker passes and that uses at least as many colours as the clique found; a crash, a
+// sanitizer report, a leak or a failed check is a finding.
+//
+// The colouring is also checked here, apart from the solver's checker, against the edges that
+// formatted stream extraction finds in the same bytes (header search by lines, then word and
+// two integers until the first incomplete triple); every edge so found must join two vertices
+// of 1..n with different colours, since the reader refuses anything else.
+//
+// Inputs whose header announces more than max_vertices vertices are skipped before the reader
+// sees them: a header can ask for any n up to 2^63 and the reader then sizes its containers to
+// n+1 slots, which would make the fuzzer spend its time and memory on allocation (and
+// AddressSanitizer aborts on allocations it cannot serve instead of failing them). Counts from
+// 2^62 up still go through: they exceed what a vector can hold, so the reader's refusal of
+// them is fuzzed without allocating. Running out of memory on a large n is left to a test under
+// a memory limit. Inputs above max_bytes are skipped as well (run.sh also caps -max_len).
+#include "fuzz_input_file.h"
+
+#include "driver/search_loop.h"
+#include "state/instance_reader.h"
+#include "state/shared_state.h"
+#include "state/solution_checker.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t max_vertices = 100000;
+constexpr std::size_t max_bytes = std::size_t{1} << 20;
+
+Fuzz_input_file* input_file = nullptr;
+
+[[noreturn]] void finding(const char* what) {
+    std::fprintf(stderr, "fuzz_reader_search: %s\n", what);
+    std::abort();
+}
+
+// The instance as formatted stream extraction sees it: n from the first line whose first word
+// is "p" (no n when there is no such line or its third token is no integer), then the edges.
+struct Stream_instance {
+    bool has_n = false;
+    int64_t n = 0;
+    std::istringstream rest;
+};
+
+void read_header(const std::string& bytes, Stream_instance& instance) {
+    instance.rest.str(bytes);
+    std::string line;
+    while (std::getline(instance.rest, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        std::string second;
+        if (!(fields >> first) || first != "p") continue;
+        instance.has_n = static_cast<bool>(fields >> second >> instance.n);
+        return;
+    }
+}
+
+void check_colouring(Stream_instance& instance) {
+    const int64_t n = instance.n;
+    if (n == 0) return;
+    if (best_vertex_color.size() != static_cast<std::size_t>(n) + 1) finding("no colouring after one iteration");
+    if (best_color_num > static_cast<uint64_t>(n)) finding("more colours than vertices");
+    for (int64_t v = 1; v <= n; ++v) {
+        const int64_t colour = best_vertex_color[v];
+        if (colour < 0 || colour >= static_cast<int64_t>(best_color_num)) finding("vertex without a valid colour");
+    }
+    std::string word;
+    int64_t u = 0;
+    int64_t v = 0;
+    while (instance.rest >> word >> u >> v) {
+        if (u < 1 || u > n || v < 1 || v > n || u == v)
+            finding("the reader accepted an edge that is no edge between two vertices of 1..n");
+        if (best_vertex_color[u] == best_vertex_color[v]) finding("an edge joins two vertices of one colour");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The reader echoes the header line on standard output; libFuzzer reports on standard error.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) std::abort();
+    close(null);
+    input_file = new Fuzz_input_file;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size > max_bytes) return -1;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    Stream_instance instance;
+    read_header(bytes, instance);
+    if (instance.has_n && instance.n > max_vertices && instance.n < (int64_t{1} << 62)) return -1;
+
+    const std::string& path = input_file->hold(data, size);
+    clear_shared_state();
+    bms_count = 1;
+    proportion = 100;
+    // The clique search and the saturation pass draw from rand: the same input always makes
+    // the same choices, different inputs different ones.
+    unsigned seed = 1;
+    for (std::size_t i = 0; i < size; ++i) seed = seed * 31 + data[i];
+    srandom(seed);
+
+    const Read_outcome outcome = read_instance(path);
+    if (outcome.fault) {
+        clear_shared_state();
+        return 0;
+    }
+    if (!instance.has_n || instance.n < 0) finding("the reader accepted a file without a usable vertex count");
+    run_search(64, 0);
+    if (!verify_fast(path)) finding("verify_fast refused the colouring of an accepted file");
+    if (best_color_num < static_cast<uint64_t>(max_clique_size)) finding("fewer colours than the clique size");
+    check_colouring(instance);
+    clear_shared_state();
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Fuzz target: Token_reader against formatted extraction from an std::istringstream on the
+// same bytes (the oracle of fuzz/token_oracle.h, also used by the unit test). Any difference
+// aborts with a description of it.
+//
+// Input layout: the first byte gives a script length k (its low 7 bits modulo 17), the next k
+// bytes the script (each byte modulo 3: read_line, skip_word, read_integer), and the remaining
+// bytes are the file. When the first byte's top bit is clear, the script runs and is followed
+// by word, integer, integer triples until an operation fails; when it is set, every line of the
+// file is read instead. One comparison per input: each Token_reader maps a fresh 1 MiB block
+// under AddressSanitizer, which is most of the time an input takes.
+#include "fuzz_input_file.h"
+#include "token_oracle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using token_oracle::Op;
+
+namespace {
+
+Fuzz_input_file* input_file = nullptr;
+
+void expect_agreement(const std::string& path, const std::string& bytes, const std::vector<Op>& script,
+                      bool then_triples) {
+    Token_reader ours(path);
+    std::istringstream reference(bytes);
+    if (!ours.is_open()) std::abort();
+    const std::string difference = token_oracle::Comparison(ours, reference, bytes).run(script, then_triples);
+    if (difference.empty()) return;
+    std::fprintf(stderr, "fuzz_token_reader: Token_reader and the stream differ: %s\n", difference.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    input_file = new Fuzz_input_file;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const bool every_line = size != 0 && (data[0] & 0x80) != 0;
+    const std::size_t script_length = size == 0 ? 0 : (data[0] & 0x7f) % 17;
+    const std::size_t header = size == 0 ? 0 : 1 + std::min(script_length, size - 1);
+    std::vector<Op> script;
+    for (std::size_t i = 1; i < header; ++i) script.push_back(static_cast<Op>(data[i] % 3));
+    const std::string bytes(reinterpret_cast<const char*>(data) + header, size - header);
+    const std::string& path = input_file->hold(data + header, size - header);
+
+    if (every_line) expect_agreement(path, bytes, std::vector<Op>(bytes.size() + 1, Op::line), false);
+    else expect_agreement(path, bytes, script, true);
+    return 0;
+}
