@@ -18,10 +18,28 @@
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 
 static Input_fault fault_at(uint64_t line, std::string what) { return {line, std::move(what)}; }
 
 static std::string vertex_range(int64_t n) { return "1.." + std::to_string(n); }
+
+static std::string edge_count_text(int64_t count) {
+    return std::to_string(count) + (count == 1 ? " edge" : " edges");
+}
+
+// Bytes per vertex of the containers sized for n+1 slots, the neighbour lists not included.
+static constexpr uint64_t bytes_per_vertex = 2 * sizeof(std::vector<int64_t>) + 8 * sizeof(int64_t);
+
+// Whether the per-vertex containers alone would outgrow the machine's memory. The system may
+// promise such allocations and only fail when they are touched, so this is tested first.
+static bool exceeds_memory(int64_t n) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return false;
+    const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
+}
 
 // Sizes and fills every container but adjacency_list, in their documented start states.
 static void size_containers(int64_t n) {
@@ -104,6 +122,9 @@ static std::optional<Input_fault> check_header(const std::optional<Instance_head
         return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
     if (*header->n == INT64_MAX)
         return fault_at(header->line_number, "vertex count " + std::to_string(*header->n) + " is too large");
+    if (exceeds_memory(*header->n))
+        return fault_at(header->line_number, "not enough memory for " + std::to_string(*header->n) +
+                                                 " vertices on this machine");
     return std::nullopt;
 }
 
@@ -129,9 +150,9 @@ static Read_outcome load(const std::string& file) {
     const uint64_t edges = simplify_neighbour_lists();
     if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
         outcome.notes.push_back(fault_at(
-            header->line_number, "header announces " + std::to_string(*header->edge_count) +
-                                     " edges, the file holds " + std::to_string(edges) +
-                                     " distinct edges"));
+            header->line_number, "header announces " + edge_count_text(*header->edge_count) +
+                                     ", the file holds " + edge_count_text(static_cast<int64_t>(edges)) +
+                                     " (repeats counted once)"));
     size_containers(n);
     return outcome;
 }

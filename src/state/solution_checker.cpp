@@ -14,7 +14,7 @@ static bool every_vertex_coloured(int64_t n) {
     if (best_vertex_color.size() != static_cast<std::size_t>(n) + 1) return false;
     for (int64_t v = 1; v <= n; ++v) {
         const int64_t colour = best_vertex_color[v];
-        if (colour == -1 || colour >= static_cast<int64_t>(best_color_num)) return false;
+        if (colour < 0 || colour >= static_cast<int64_t>(best_color_num)) return false;
     }
     return true;
 }

@@ -217,9 +217,9 @@ TEST(EdgeSection, IsAStreamOfTriplesWhateverTheLines) {
     };
     const Row rows[] = {
         {"fewer triples than announced", "p edge 3 40\n" + triangle_edges, "p edge 3 40\n" + triangle_report,
-         ":1: warning: header announces 40 edges, the file holds 3 distinct edges"},
+         ":1: warning: header announces 40 edges, the file holds 3 edges (repeats counted once)"},
         {"more triples than announced", "p edge 3 1\n" + triangle_edges, "p edge 3 1\n" + triangle_report,
-         "the file holds 3 distinct edges"},
+         "the file holds 3 edges (repeats counted once)"},
         {"words other than e", "p edge 3 3\nedge 1 2\nx 2 3\n12 1 3\n", "p edge 3 3\n" + triangle_report, ""},
         {"a triple spanning lines", "p edge 3 3\ne 1\n2 e\n2\n\n3 e 1 3\n", "p edge 3 3\n" + triangle_report, ""},
         {"triples sharing one line", "p edge 3 3\ne 1 2 e 2 3 e 1 3\n", "p edge 3 3\n" + triangle_report, ""},

@@ -7,7 +7,6 @@
 // colours, clique 10, one vertex removed by the first reduction) or, where the reading stops
 // early, only the perfect matching 1-2, 3-4, ..., 9-10 that precedes the defect (2 colours). The
 // defect stands near the start, so that plenty of ordinary edges follow it.
-#include "sanitizer_build.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +48,10 @@ const std::vector<Corpus_case> corpus = {
     {"negative-n.col", {}, refused, 1, ":2: negative vertex count -3"},
     {"huge-n-int64-max.col", {}, refused, 1, ":2: vertex count 9223372036854775807 is too large"},
     // A count that parses but cannot be held: the header was echoed before the sizing failed.
-    {"huge-n-beyond-size.col", {}, "p edge 4611686018427387904 1\nin_file error\n", 1,
-     ": vertex count too large to hold this graph"},
-    {"huge-n-beyond-memory.col", {}, "p edge 100000000000000 1\nin_file error\n", 1,
-     ": not enough memory for this graph"},
+    {"huge-n-beyond-size.col", {}, refused, 1,
+     ":2: not enough memory for 4611686018427387904 vertices on this machine"},
+    {"huge-n-beyond-memory.col", {}, refused, 1,
+     ":2: not enough memory for 100000000000000 vertices on this machine"},
     // No vertices.
     {"zero-n-no-edges.col", {},
      "p edge 0 0\nT p e 0 0\nT color num = 0\nmaxclique size = 0\noptimal solution found\n", 0, ""},
@@ -84,9 +83,6 @@ const std::vector<Corpus_case> corpus = {
 TEST(InputCorpus, EveryFileGivesItsOutputStatusAndReason) {
     for (const Corpus_case& row : corpus) {
         SCOPED_TRACE(row.file);
-        // AddressSanitizer ends the process itself on an allocation beyond its limit instead of
-        // letting operator new throw, so the out-of-memory path only exists without it.
-        if (sanitizer_build && std::string(row.file) == "huge-n-beyond-memory.col") continue;
         std::vector<std::string> args = {"-f", fixture("malformed/") + row.file};
         args.insert(args.end(), row.args.begin(), row.args.end());
         const Run_result run = run_sparsecol(args);

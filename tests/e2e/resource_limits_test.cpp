@@ -53,7 +53,9 @@ TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
         unlink(path.c_str());
         EXPECT_EQ(run.status, 1) << run.out << run.err; // a signal would show as 128 + signal
         const std::string header_line = std::string(row.header).substr(0, std::string(row.header).size() - 1);
-        EXPECT_EQ(run.out, header_line + "\nin_file error\n");
+        // Refused from the header when the machine's memory cannot hold it, else on the failed
+        // allocation after the echo.
+        EXPECT_TRUE(run.out == "in_file error\n" || run.out == header_line + "\nin_file error\n") << run.out;
         EXPECT_NE(run.err.find("sparsecol: "), std::string::npos) << run.err;
     }
 }

@@ -9,12 +9,24 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace {
+// The temporary files of this test process, removed when it ends.
+struct Temporary_files {
+    std::vector<std::string> paths;
+    ~Temporary_files() {
+        for (const std::string& path : paths) unlink(path.c_str());
+    }
+};
+Temporary_files temporary_files;
+} // namespace
+
 std::string write_temp_file(const std::string& text) {
     char path[] = "/tmp/sparsecol-test-XXXXXX";
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     close(fd);
     std::ofstream(path, std::ios::binary) << text;
+    temporary_files.paths.push_back(path);
     return path;
 }
 

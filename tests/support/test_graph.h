@@ -8,7 +8,8 @@
 
 using Edge_list = std::vector<std::pair<int64_t, int64_t>>;
 
-// Writes the text to a fresh temporary file and returns its path.
+// Writes the text to a fresh temporary file, removed when the test process ends, and returns
+// its path.
 std::string write_temp_file(const std::string& text);
 
 // The instance file text for n vertices and these edges ("p edge n m", then "e u v" lines).
