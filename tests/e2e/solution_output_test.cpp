@@ -1,0 +1,174 @@
+// The solution file (-o), the progress lines (-v) and the stop on SIGINT or SIGTERM, through
+// the built executable.
+#include "support/independent_check.h"
+#include "support/run_binary.h"
+#include "support/test_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct Solution {
+    uint64_t colours = 0;
+    int64_t bound = -1;
+    std::vector<int64_t> colour_of; // slot 0 unused, 0-based colours
+    bool well_formed = true;
+};
+
+// Reads a solution file: comment lines, "s col K", "b B", "l V C" with C in 1..K.
+Solution read_solution(const std::string& path, int64_t n) {
+    Solution solution;
+    solution.colour_of.assign(static_cast<std::size_t>(n) + 1, -1);
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "c") continue;
+        if (tag == "s") {
+            std::string col;
+            fields >> col >> solution.colours;
+            solution.well_formed &= col == "col";
+        } else if (tag == "b") {
+            fields >> solution.bound;
+        } else if (tag == "l") {
+            int64_t v = 0, c = 0;
+            fields >> v >> c;
+            if (v < 1 || v > n || c < 1 || solution.colour_of[v] != -1) solution.well_formed = false;
+            else solution.colour_of[v] = c - 1;
+        } else {
+            solution.well_formed = false;
+        }
+    }
+    return solution;
+}
+
+std::string temporary_folder() {
+    char folder[] = "/tmp/sparsecol-solution-test-XXXXXX";
+    EXPECT_NE(mkdtemp(folder), nullptr);
+    return folder;
+}
+
+int colour_count_in(const std::string& out) {
+    const std::size_t at = out.find("color num = ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 12));
+}
+
+TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
+    const std::string folder = temporary_folder();
+    const std::string solution_path = folder + "/planted.sol";
+    for (const char* graph : {"planted-4-colouring-40.col", "mycielski-5-cycle.col", "triangle.col"}) {
+        SCOPED_TRACE(graph);
+        const Run_result run = run_sparsecol({"-f", fixture(graph), "-s", "3", "-t", "0", "-o", solution_path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        int64_t n = 0;
+        Edge_list edges;
+        ASSERT_TRUE(read_plain_instance(fixture(graph), n, edges));
+        const Solution solution = read_solution(solution_path, n);
+        EXPECT_TRUE(solution.well_formed);
+        EXPECT_EQ(static_cast<int>(solution.colours), colour_count_in(run.out));
+        EXPECT_TRUE(is_proper_colouring(n, edges, solution.colour_of, solution.colours));
+        EXPECT_NE(run.out.find("maxclique size = " + std::to_string(solution.bound) + "\n"), std::string::npos);
+    }
+    unlink(solution_path.c_str());
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the solution";
+}
+
+TEST(SolutionFile, AnUnwritableFileFailsAfterTheReport) {
+    const Run_result run = run_sparsecol({"-f", fixture("triangle.col"), "-o", "/nonexistent-folder/x.sol"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("optimal solution found\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("sparsecol: /nonexistent-folder/x.sol: cannot write the solution"), std::string::npos)
+        << run.err;
+}
+
+TEST(Progress, ChangesNothingButStandardError) {
+    for (const char* seed : {"1", "2", "17"}) {
+        const std::vector<std::string> args = {"-f", fixture("planted-4-colouring-40.col"), "-s", seed, "-t", "5"};
+        std::vector<std::string> verbose_args = args;
+        verbose_args.push_back("-v");
+        const Run_result quiet = run_sparsecol(args);
+        const Run_result verbose = run_sparsecol(verbose_args);
+        ASSERT_NE(quiet.out.find("optimal solution found"), std::string::npos) << "needs a run that stops on the optimum";
+        EXPECT_EQ(without_times(quiet.out), without_times(verbose.out));
+        EXPECT_EQ(quiet.status, verbose.status);
+        EXPECT_EQ(quiet.err, "");
+        EXPECT_NE(verbose.err.find("c iteration 1 time 0 bound rose: colours none bound "), std::string::npos)
+            << verbose.err;
+        EXPECT_NE(verbose.err.find(" coloured: colours "), std::string::npos) << verbose.err;
+    }
+}
+
+// Starts the solver with standard output in a file, sends the signal once it has read the
+// graph, and returns the exit status and the output.
+Run_result run_and_signal(const std::vector<std::string>& args, int signal_number) {
+    char out_path[] = "/tmp/sparsecol-signal-XXXXXX";
+    const int out_fd = mkstemp(out_path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string binary = SPARSECOL_BINARY;
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Run_result result;
+    EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, signal_number);
+    int wait_status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait_status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+    else if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
+    close(out_fd);
+    std::ifstream in(out_path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    result.out = text.str();
+    unlink(out_path);
+    return result;
+}
+
+TEST(Interruption, FirstSignalEndsTheSearchWithAFullReportAndCheck) {
+    // The Groetzsch graph is triangle-free but needs 4 colours: the search never proves it
+    // optimal and would run for its whole limit.
+    const std::string folder = temporary_folder();
+    const std::string solution_path = folder + "/groetzsch.sol";
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        const auto started = std::chrono::steady_clock::now();
+        const Run_result run =
+            run_and_signal({"-f", fixture("mycielski-5-cycle.col"), "-t", "1000", "-o", solution_path}, signal_number);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(without_times(run.out), "p edge 11 20\nT p e 11 20\nT color num = 4\nmaxclique size = 2\n\n");
+        EXPECT_EQ(read_solution(solution_path, 11).colours, 4u);
+    }
+    unlink(solution_path.c_str());
+    rmdir(folder.c_str());
+}
+
+} // namespace
