@@ -96,6 +96,7 @@ class Named_edges {
         if (v < smallest_) smallest_ = v;
         if (v > largest_) largest_ = v;
     }
+    bool empty() const { return ends_.empty(); }
     // Renumbers, sorts and drops loops and repeats. Throws Input_error (line 0) when the
     // input names more than most_vertices distinct ids.
     Edge_list finish();

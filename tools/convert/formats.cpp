@@ -216,6 +216,10 @@ Format detect_format(Line_reader& in, const std::string& path) {
 
 // ---- readers ----
 
+[[noreturn]] static void not_an_edge_list(uint64_t line) {
+    fail(line, "this looks like a DIMACS file (c and p lines), which sparsecol reads as it is");
+}
+
 // SNAP and plain edge lists: two ids a line. SNAP also takes comment lines (# or %) and
 // ignores fields after the two ids (weights, timestamps).
 static Converted read_edge_list(Line_reader& in, bool snap) {
@@ -231,10 +235,16 @@ static Converted read_edge_list(Line_reader& in, bool snap) {
             fail(at, "a plain edge list has no comment lines (-F snap reads them)");
         }
         std::string_view second;
-        if (!fields.next(second)) fail(at, "expected two vertex ids, found one field");
+        if (!fields.next(second)) {
+            if (edges.empty() && (first == "c" || first == "p")) not_an_edge_list(at);
+            fail(at, "expected two vertex ids, found one field");
+        }
         int64_t u = 0;
         int64_t v = 0;
-        if (parse_integer(first, u) != Parsed::ok) integer(first, at, "vertex id");
+        if (parse_integer(first, u) != Parsed::ok) {
+            if (edges.empty() && (first == "c" || first == "p")) not_an_edge_list(at);
+            integer(first, at, "vertex id");
+        }
         if (parse_integer(second, v) != Parsed::ok) integer(second, at, "vertex id");
         if (!snap && !fields.at_end())
             fail(at, "expected two vertex ids, found more fields (-F snap ignores extra columns)");
@@ -390,8 +400,8 @@ static Converted read_metis(Line_reader& in) {
     converted.edges = edges.finish(true);
     converted.lines = in.line_number();
     if (converted.edges.one_sided > 0)
-        converted.notes.push_back({0, std::to_string(converted.edges.one_sided) +
-                                          " edges are listed at one end only; they are kept"});
+        converted.notes.push_back({0, "edges listed at one end only (kept): " +
+                                          std::to_string(converted.edges.one_sided)});
     if (converted.edges.edge_count() != header->m)
         converted.notes.push_back({header_line, "the header gives " + std::to_string(header->m) +
                                                     " edges, the file holds " +

@@ -48,7 +48,8 @@ bool Line_reader::fill() {
     int code = Z_OK;
     const char* message = gzerror(as_gz(file_), &code);
     if (got < 0 || (code != Z_OK && code != Z_STREAM_END)) {
-        const uint64_t line = line_number_ + 1;
+        // Blocks are read ahead of the lines, so a failed read names no line.
+        const uint64_t line = 0;
         if (code == Z_BUF_ERROR) throw Input_error{line, "the gzip data ends early (truncated file?)"};
         if (code == Z_ERRNO) throw Input_error{line, std::string("read failed: ") + std::strerror(errno)};
         throw Input_error{line, std::string("bad gzip data: ") + message};

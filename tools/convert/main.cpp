@@ -81,13 +81,19 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
     return std::nullopt;
 }
 
+static std::string counted(uint64_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+static std::string vertices(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " vertex" : " vertices");
+}
+
 static std::string summary(const Converted& converted, const Output_plan& plan) {
     const Edge_list& edges = converted.edges;
-    std::string text = std::string(format_name(plan.format)) + (plan.compressed ? " (gzip)" : "") + ", " +
-                       std::to_string(edges.vertex_count) + " vertices, " + std::to_string(edges.edge_count()) +
-                       " edges; dropped " + std::to_string(edges.loops) + " self-loops and " +
-                       std::to_string(edges.repeats) + " repeated edges";
-    return text;
+    return std::string(format_name(plan.format)) + (plan.compressed ? " (gzip)" : "") + ", " +
+           vertices(edges.vertex_count) + ", " + counted(edges.edge_count(), "edge") +
+           "; dropped " + counted(edges.loops, "self-loop") + " and " + counted(edges.repeats, "repeated edge");
 }
 
 static int run(const Command& command) {
@@ -103,10 +109,12 @@ static int run(const Command& command) {
         converted = read_input(in, plan.format);
         plan.compressed = in.compressed();
     } catch (const Input_error& error) {
-        say(name, error.line, error.what + (plan.detected && error.line > 0
-                                                ? std::string(" (read as ") + format_name(plan.format) +
-                                                      "; -F chooses the format)"
-                                                : ""));
+        // A file taken for an edge list by default may be meant otherwise: say how it was read.
+        const bool guessed = plan.detected && (plan.format == Format::snap || plan.format == Format::plain);
+        say(name, error.line,
+            error.what + (guessed && error.line > 0 ? std::string(" (read as ") + format_name(plan.format) +
+                                                          " edge list; -F chooses the format)"
+                                                    : ""));
         return 1;
     }
     for (const Input_error& note : converted.notes) say(name, note.line, "note: " + note.what);
