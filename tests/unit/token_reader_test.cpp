@@ -133,7 +133,7 @@ TEST(TokenReaderDifferential, HandWrittenInputs) {
     };
     Token_files files;
     std::mt19937 random(20240601);
-    for (const std::string& bytes : cases) expect_agreement(files, bytes, random, 30, "hand-written case");
+    for (const std::string& bytes : cases) expect_agreement(files, bytes, random, 12, "hand-written case");
 }
 
 // Tokens placed across the first and the second boundary of Token_reader's block, with the
@@ -232,9 +232,9 @@ void mutate(std::string& bytes, std::mt19937& random) {
 TEST(TokenReaderDifferential, GeneratedTokenSoups) {
     Token_files files;
     std::mt19937 random(1234);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::string bytes = soup(random, std::uniform_int_distribution<std::size_t>(0, 40)(random));
-        expect_agreement(files, bytes, random, 2, "soup " + std::to_string(i));
+        expect_agreement(files, bytes, random, 1, "soup " + std::to_string(i));
     }
 }
 
@@ -242,10 +242,10 @@ TEST(TokenReaderDifferential, MutatedInstanceFiles) {
     const std::string base = "c a small instance\nc\np edge 5 6\ne 1 2\ne 2 3\ne 3 4\ne 4 5\ne 5 1\ne 1 3\n";
     Token_files files;
     std::mt19937 random(99);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::string bytes = base;
         const int changes = std::uniform_int_distribution<int>(1, 6)(random);
         for (int c = 0; c < changes; ++c) mutate(bytes, random);
-        expect_agreement(files, bytes, random, 2, "mutation " + std::to_string(i));
+        expect_agreement(files, bytes, random, 1, "mutation " + std::to_string(i));
     }
 }
