@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -202,6 +205,69 @@ TEST_F(Convert, SparseAndAlreadyConsecutiveIds) {
     EXPECT_EQ(kept.out.find("c map"), std::string::npos) << kept.out;
     EXPECT_NE(kept.out.find("c vertex numbers are the input's own\np edge 3 2\ne 1 3\ne 2 3\n"), std::string::npos)
         << kept.out;
+}
+
+// Random edge lists large enough for the radix sort, with ids in a narrow range (numbered
+// through a bit table) and spread over all 64 bits (numbered by search), against a reference
+// built here with std::set.
+TEST_F(Convert, RandomEdgeListsMatchAReferenceConversion) {
+    struct Row {
+        const char* name;
+        int64_t low;
+        uint64_t spread; // ids are low + (random % spread), wrapping
+    };
+    const std::vector<Row> rows = {
+        {"narrow", -500, 3000},
+        {"wide", INT64_MIN, UINT64_MAX},
+    };
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        std::set<int64_t> ids;
+        std::vector<std::pair<int64_t, int64_t>> entries;
+        for (int i = 0; i < 20000; ++i) {
+            const auto u = static_cast<int64_t>(static_cast<uint64_t>(row.low) + next() % row.spread);
+            // Repeats and loops on purpose: every tenth entry reuses an earlier end.
+            const int64_t v = i % 10 == 9 ? entries[next() % entries.size()].first
+                                          : static_cast<int64_t>(static_cast<uint64_t>(row.low) + next() % row.spread);
+            entries.push_back({u, v});
+            ids.insert(u);
+            ids.insert(v);
+            text += std::to_string(u) + "\t" + std::to_string(v) + "\n";
+        }
+        std::map<int64_t, uint64_t> number;
+        for (const int64_t id : ids) number.emplace(id, number.size() + 1);
+        std::set<std::pair<uint64_t, uint64_t>> edges;
+        uint64_t loops = 0;
+        for (const auto& [u, v] : entries) {
+            const uint64_t a = number[u];
+            const uint64_t b = number[v];
+            if (a == b) ++loops;
+            else edges.insert({std::min(a, b), std::max(a, b)});
+        }
+        std::string expected = "p edge " + std::to_string(ids.size()) + " " + std::to_string(edges.size()) + "\n";
+        for (const auto& [a, b] : edges) expected += "e " + std::to_string(a) + " " + std::to_string(b) + "\n";
+
+        const std::string input = write(std::string(row.name) + ".txt", text);
+        const Run_result run = convert({"-m", path("ids.map"), input});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(without_comments(run.out), expected);
+        const uint64_t repeats = entries.size() - loops - edges.size();
+        EXPECT_TRUE(run.err.ends_with("dropped " + std::to_string(loops) + " self-loop" + (loops == 1 ? "" : "s") +
+                                      " and " + std::to_string(repeats) + " repeated edge" +
+                                      (repeats == 1 ? "" : "s") + "\n"))
+            << run.err;
+        std::string map = "# sparsecol-convert ids of " + input + ": vertex number, input id\n";
+        for (const auto& [id, k] : number) map += std::to_string(k) + " " + std::to_string(id) + "\n";
+        EXPECT_EQ(slurp(path("ids.map")), map);
+    }
 }
 
 // METIS and Matrix Market number their vertices themselves: isolated ones stay, numbers stay.
