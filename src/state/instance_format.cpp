@@ -9,6 +9,29 @@
 
 static bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// At most 18 digits always fit in a signed 64-bit number.
+static constexpr int safe_digits = 18;
+
+// Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
+static const char* skip_blanks(const char* p, uint64_t& lines) {
+    while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
+    return p;
+}
+
+// A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
+static const char* plain_number(const char* p, int64_t& value) {
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const digits = p;
+    uint64_t magnitude = 0;
+    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (p == digits || is_digit(*p)) return nullptr;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return p;
+}
+
 Token_reader::Token_reader(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ >= 0) block_.assign(block_size + 1, '\0');
@@ -59,7 +82,7 @@ bool Token_reader::read_line(std::string& line) {
 bool Token_reader::skip_whitespace() {
     for (;;) {
         const char* p = block_.data() + pos_;
-        while (is_blank(static_cast<unsigned char>(*p))) line_ += *p++ == '\n';
+        p = skip_blanks(p, line_);
         pos_ = static_cast<std::size_t>(p - block_.data());
         if (pos_ < len_) return true;
         if (!refill()) return false;
@@ -79,25 +102,12 @@ bool Token_reader::skip_word() {
     }
 }
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// At most 18 digits always fit in a signed 64-bit number.
-static constexpr int safe_digits = 18;
-
 bool Token_reader::read_integer(int64_t& value) {
     if (!skip_whitespace()) return false;
     token_line_ = line_;
-    const char* const start = block_.data() + pos_;
-    const char* p = start;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const char* const digits = p;
-    uint64_t magnitude = 0;
-    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-    const auto end = static_cast<std::size_t>(p - block_.data());
-    if (p == digits || is_digit(*p) || end >= len_) return read_integer_slowly(value);
-    pos_ = end;
-    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    const char* const end = plain_number(block_.data() + pos_, value);
+    if (end == nullptr || end >= block_.data() + len_) return read_integer_slowly(value);
+    pos_ = static_cast<std::size_t>(end - block_.data());
     return true;
 }
 
@@ -146,24 +156,6 @@ std::optional<Instance_header> find_header(Token_reader& in) {
         return header;
     }
     return std::nullopt;
-}
-
-// Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
-static const char* skip_blanks(const char* p, uint64_t& lines) {
-    while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
-    return p;
-}
-
-// A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
-static const char* plain_number(const char* p, int64_t& value) {
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const char* const digits = p;
-    uint64_t magnitude = 0;
-    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-    if (p == digits || is_digit(*p)) return nullptr;
-    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return p;
 }
 
 bool Token_reader::read_plain_triple(int64_t& u, int64_t& v) {
