@@ -4,10 +4,12 @@
 // the checker passes and that uses at least as many colours as the clique found; a crash, a
 // sanitizer report, a leak or a failed check is a finding.
 //
-// The colouring is also checked here, apart from the solver's checker, against the edges that
-// formatted stream extraction finds in the same bytes (header search by lines, then word and
-// two integers until the first incomplete triple); every edge so found must join two vertices
-// of 1..n with different colours, since the reader refuses anything else.
+// The reader and the colouring are also checked here, apart from the solver's own checker,
+// against the edges that formatted stream extraction finds in the same bytes (header search by
+// lines, then word and two integers until the first incomplete triple): every edge so found
+// must join two vertices of 1..n, since the reader refuses anything else; the neighbour lists
+// must hold exactly these edges, each neighbour once in the order of its first appearance; and
+// every edge must join two vertices of different colours.
 //
 // Inputs whose header announces more than max_vertices vertices are skipped before the reader
 // sees them: a header can ask for any n up to 2^63 and the reader then sizes its containers to
@@ -27,9 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,8 +69,37 @@ void read_header(const std::string& bytes, Stream_instance& instance) {
     }
 }
 
-void check_colouring(Stream_instance& instance) {
-    const int64_t n = instance.n;
+using Edges = std::vector<std::pair<int64_t, int64_t>>;
+
+Edges read_edges(Stream_instance& instance) {
+    Edges edges;
+    std::string word;
+    int64_t u = 0;
+    int64_t v = 0;
+    while (instance.rest >> word >> u >> v) {
+        if (u < 1 || u > instance.n || v < 1 || v > instance.n || u == v)
+            finding("the reader accepted an edge that is no edge between two vertices of 1..n");
+        edges.emplace_back(u, v);
+    }
+    return edges;
+}
+
+void check_graph(int64_t n, const Edges& edges) {
+    std::vector<std::vector<int64_t>> expected(static_cast<std::size_t>(n) + 1);
+    std::set<std::pair<int64_t, int64_t>> seen;
+    for (const auto& [u, v] : edges) {
+        if (seen.emplace(u, v).second) expected[u].push_back(v);
+        if (seen.emplace(v, u).second) expected[v].push_back(u);
+    }
+    if (adjacency_list != expected) finding("the neighbour lists are not the file's edges");
+    if (remaining_vertex.vec.size() != static_cast<std::size_t>(n)) finding("remaining_vertex is not 1..n");
+    for (int64_t v = 1; v <= n; ++v) {
+        if (remaining_vertex.vec[v - 1] != v || remaining_vertex.index[v] != v - 1)
+            finding("remaining_vertex is not 1..n");
+    }
+}
+
+void check_colouring(int64_t n, const Edges& edges) {
     if (n == 0) return;
     if (best_vertex_color.size() != static_cast<std::size_t>(n) + 1) finding("no colouring after one iteration");
     if (best_color_num > static_cast<uint64_t>(n)) finding("more colours than vertices");
@@ -73,12 +107,7 @@ void check_colouring(Stream_instance& instance) {
         const int64_t colour = best_vertex_color[v];
         if (colour < 0 || colour >= static_cast<int64_t>(best_color_num)) finding("vertex without a valid colour");
     }
-    std::string word;
-    int64_t u = 0;
-    int64_t v = 0;
-    while (instance.rest >> word >> u >> v) {
-        if (u < 1 || u > n || v < 1 || v > n || u == v)
-            finding("the reader accepted an edge that is no edge between two vertices of 1..n");
+    for (const auto& [u, v] : edges) {
         if (best_vertex_color[u] == best_vertex_color[v]) finding("an edge joins two vertices of one colour");
     }
 }
@@ -117,10 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (!instance.has_n || instance.n < 0) finding("the reader accepted a file without a usable vertex count");
+    const Edges edges = read_edges(instance);
+    check_graph(instance.n, edges);
     run_search(64, 0);
     if (!verify_fast(path)) finding("verify_fast refused the colouring of an accepted file");
     if (best_color_num < static_cast<uint64_t>(max_clique_size)) finding("fewer colours than the clique size");
-    check_colouring(instance);
+    check_colouring(instance.n, edges);
     clear_shared_state();
     return 0;
 }
