@@ -3,10 +3,10 @@
 // aborts with a description of it.
 //
 // Input layout: the first byte gives a script length k (its low 7 bits modulo 17), the next k
-// bytes the script (each byte modulo 3: read_line, skip_word, read_integer), and the remaining
-// bytes are the file. When the first byte's top bit is clear, the script runs and is followed
-// by word, integer, integer triples until an operation fails; when it is set, every line of the
-// file is read instead. One comparison per input: each Token_reader maps a fresh 1 MiB block
+// bytes the script (each byte modulo 4: read_line, skip_word, read_integer, read_triple), and
+// the remaining bytes are the file. When the first byte's top bit is clear, the script runs and
+// is followed by read_triple until an operation fails; when it is set, every line of the file
+// is read instead. One comparison per input: each Token_reader maps a fresh 1 MiB block
 // under AddressSanitizer, which is most of the time an input takes.
 #include "fuzz_input_file.h"
 #include "token_oracle.h"
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t script_length = size == 0 ? 0 : (data[0] & 0x7f) % 17;
     const std::size_t header = size == 0 ? 0 : 1 + std::min(script_length, size - 1);
     std::vector<Op> script;
-    for (std::size_t i = 1; i < header; ++i) script.push_back(static_cast<Op>(data[i] % 3));
+    for (std::size_t i = 1; i < header; ++i) script.push_back(static_cast<Op>(data[i] % 4));
     const std::string bytes(reinterpret_cast<const char*>(data) + header, size - header);
     const std::string& path = input_file->hold(data + header, size - header);
 

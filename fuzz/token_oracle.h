@@ -1,9 +1,12 @@
 // A differential oracle for Token_reader: the same operations, run on a Token_reader and on a
 // std::istream over the same bytes, must give the same results. read_line is compared with
 // std::getline (success and the line's bytes), skip_word with extraction of a std::string
-// (success), read_integer with extraction of an int64_t (success and value). For every word
-// or integer, Token_reader's token_line must also be the line on which the stream found the
-// token, counted from the bytes.
+// (success), read_integer with extraction of an int64_t (success and value), and read_triple,
+// the step that the reader and the checker take (with its fast path for plain triples), with
+// the extraction of a word and two int64_t (edge, end when the word fails, incomplete when an
+// integer fails; the two values of an edge). After every word, integer or triple,
+// Token_reader's token_line must be the line on which the stream found the last token that it
+// began to extract, counted from the bytes.
 //
 // The comparison stops at the first operation that fails on both sides: after a failed
 // extraction the stream is unusable and Token_reader does not say what it consumed, and the
@@ -23,13 +26,23 @@
 
 namespace token_oracle {
 
-enum class Op : unsigned char { line, word, integer };
+enum class Op : unsigned char { line, word, integer, triple };
 
 inline const char* op_name(Op op) {
     switch (op) {
     case Op::line: return "read_line";
     case Op::word: return "skip_word";
     case Op::integer: return "read_integer";
+    case Op::triple: return "read_triple";
+    }
+    return "?";
+}
+
+inline const char* triple_name(Triple t) {
+    switch (t) {
+    case Triple::edge: return "edge";
+    case Triple::end: return "end";
+    case Triple::incomplete: return "incomplete";
     }
     return "?";
 }
@@ -57,15 +70,14 @@ class Comparison {
     Comparison(Token_reader& ours, std::istream& reference, const std::string& bytes)
         : ours_(ours), reference_(reference), bytes_(bytes) {}
 
-    // Runs the script, then, when then_triples is set, a word and two integers over and over
-    // as the edge section is read, until an operation fails on both sides. Returns an empty
-    // string when the two agree throughout, else a description of the first difference.
+    // Runs the script, then, when then_triples is set, read_triple over and over as the edge
+    // section is read, until an operation fails on both sides. Returns an empty string when
+    // the two agree throughout, else a description of the first difference.
     std::string run(const std::vector<Op>& script, bool then_triples) {
         for (const Op op : script) {
             if (!step(op)) return difference_;
         }
-        while (then_triples) {
-            if (!step(Op::word) || !step(Op::integer) || !step(Op::integer)) return difference_;
+        while (then_triples && step(Op::triple)) {
         }
         return difference_;
     }
@@ -92,12 +104,16 @@ class Comparison {
             std::string word;
             ours_ok = ours_.skip_word();
             reference_ok = static_cast<bool>(reference_ >> word);
+            note_token(before);
             break;
         }
         case Op::integer:
             ours_ok = ours_.read_integer(ours_value);
             reference_ok = static_cast<bool>(reference_ >> reference_value);
+            note_token(before);
             break;
+        case Op::triple:
+            return triple(before);
         }
         ++done_;
         if (ours_ok != reference_ok)
@@ -109,16 +125,58 @@ class Comparison {
         if (op == Op::integer && ours_ok && ours_value != reference_value)
             return differ(op, before, "value " + std::to_string(ours_value) + " against " +
                                           std::to_string(reference_value));
-        if (op != Op::line) {
-            std::size_t start = before;
-            while (start < bytes_.size() && is_stream_blank(static_cast<unsigned char>(bytes_[start]))) ++start;
-            if (start < bytes_.size()) expected_token_line_ = line_at(start);
-            if (ours_.token_line() != expected_token_line_)
-                return differ(op, before, "token_line " + std::to_string(ours_.token_line()) +
-                                              ", the token is on line " + std::to_string(expected_token_line_));
-        }
+        if (op != Op::line && !token_line_agrees()) return differ(op, before, token_line_difference());
         if (ours_.read_error() != 0) return differ(op, before, "read_error " + std::to_string(ours_.read_error()));
         return ours_ok;
+    }
+
+    bool triple(std::size_t before) {
+        int64_t ours_u = 0;
+        int64_t ours_v = 0;
+        const Triple ours = read_triple(ours_, ours_u, ours_v);
+        std::string word;
+        int64_t u = 0;
+        int64_t v = 0;
+        Triple reference = Triple::end;
+        note_token(before);
+        if (reference_ >> word) {
+            reference = Triple::incomplete;
+            note_token(position());
+            if (reference_ >> u) {
+                note_token(position());
+                if (reference_ >> v) reference = Triple::edge;
+            }
+        }
+        ++done_;
+        if (ours != reference)
+            return differ(Op::triple, before, std::string("Token_reader ") + triple_name(ours) + ", the stream " +
+                                                  triple_name(reference));
+        if (ours == Triple::edge && (ours_u != u || ours_v != v))
+            return differ(Op::triple, before, "edge " + std::to_string(ours_u) + " " + std::to_string(ours_v) +
+                                                  " against " + std::to_string(u) + " " + std::to_string(v));
+        if (!token_line_agrees()) return differ(Op::triple, before, token_line_difference());
+        if (ours_.read_error() != 0)
+            return differ(Op::triple, before, "read_error " + std::to_string(ours_.read_error()));
+        return ours == Triple::edge;
+    }
+
+    // An extraction starting at offset from begins a token when a byte that is not blank
+    // follows; token_line must then become that byte's line.
+    void note_token(std::size_t from) {
+        // The bytes from blank_from_ up to blank_to_ are blanks: a long run is scanned once.
+        if (from < blank_from_ || from > blank_to_) {
+            blank_from_ = blank_to_ = from;
+            while (blank_to_ < bytes_.size() && is_stream_blank(static_cast<unsigned char>(bytes_[blank_to_])))
+                ++blank_to_;
+        }
+        if (blank_to_ < bytes_.size()) expected_token_line_ = line_at(blank_to_);
+    }
+
+    bool token_line_agrees() const { return ours_.token_line() == expected_token_line_; }
+
+    std::string token_line_difference() const {
+        return "token_line " + std::to_string(ours_.token_line()) + ", the token is on line " +
+               std::to_string(expected_token_line_);
     }
 
     // Where the stream stands, as an offset into the bytes; read from its buffer so that the
@@ -157,6 +215,8 @@ class Comparison {
     uint64_t done_ = 0;
     uint64_t expected_token_line_ = 0;
     std::size_t counted_ = 0;
+    std::size_t blank_from_ = 1;
+    std::size_t blank_to_ = 0;
     uint64_t line_ = 1;
 };
 

@@ -2,6 +2,9 @@
 // the same operations, and every result must agree (see fuzz/token_oracle.h). Inputs are a
 // table of hand-written tricky cases, inputs larger than Token_reader's block with tokens
 // across the block boundary, generated token soups and random mutations of instance files.
+//
+// read_triple takes a fast path only while at least 256 bytes of the block remain, so the
+// short cases are also run with a few triples before them and a few hundred bytes after.
 #include "../../fuzz/token_oracle.h"
 
 #include <gtest/gtest.h>
@@ -54,34 +57,49 @@ std::string compare(const std::string& path, const std::string& bytes, const std
 
 std::vector<Op> repeated(Op op, std::size_t count) { return std::vector<Op>(count, op); }
 
+std::string plain_triples(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "e " + std::to_string(i + 1) + " " + std::to_string(2 * i + 3) + "\n";
+    return text;
+}
+
 std::vector<Op> random_script(std::mt19937& random, std::size_t max_length) {
     std::vector<Op> script(std::uniform_int_distribution<std::size_t>(0, max_length)(random));
-    for (Op& op : script) op = static_cast<Op>(std::uniform_int_distribution<int>(0, 2)(random));
+    for (Op& op : script) op = static_cast<Op>(std::uniform_int_distribution<int>(0, 3)(random));
+    return script;
+}
+
+std::vector<Op> in_threes(std::size_t count) {
+    std::vector<Op> script;
+    for (std::size_t i = 0; i < count; ++i) script.insert(script.end(), {Op::word, Op::integer, Op::integer});
     return script;
 }
 
 // The fixed scripts run on every input, each until the first failure: every line (the header
-// search), the edge section's triples from the start or after a line or two of preamble,
-// every word, every integer; then random mixtures, each followed by triples. Without random
-// scripts (large inputs), the preamble variants of the triples are left out as well.
+// search), read_triple from the start or after a line or two of preamble, a word and two
+// integers at a time, every word, every integer; then random mixtures, each followed by
+// read_triple. Large inputs (no random scripts) get the scans of the whole file only.
 void expect_agreement(const Token_files& files, const std::string& bytes, std::mt19937& random,
                       int random_scripts, const std::string& name) {
     const std::string path = files.write(bytes);
     const std::size_t all = bytes.size() + 1; // more operations than any input can satisfy
+    const bool large = random_scripts == 0;
     const struct {
         std::vector<Op> script;
         bool then_triples;
+        bool on_large;
         const char* what;
     } fixed[] = {
-        {repeated(Op::line, all), false, "every line"},
-        {{}, true, "triples"},
-        {{Op::line}, true, "a line, then triples"},
-        {{Op::line, Op::line}, true, "two lines, then triples"},
-        {repeated(Op::word, all), false, "every word"},
-        {repeated(Op::integer, all), false, "every integer"},
+        {repeated(Op::line, all), false, true, "every line"},
+        {{}, true, true, "triples"},
+        {{Op::line}, true, false, "a line, then triples"},
+        {{Op::line, Op::line}, true, false, "two lines, then triples"},
+        {in_threes(all), false, false, "a word and two integers at a time"},
+        {repeated(Op::word, all), false, true, "every word"},
+        {repeated(Op::integer, all), false, true, "every integer"},
     };
     for (const auto& run : fixed) {
-        if (random_scripts == 0 && !run.script.empty() && run.script.size() < 3) continue; // large inputs
+        if (large && !run.on_large) continue;
         EXPECT_EQ(compare(path, bytes, run.script, run.then_triples), "")
             << name << ", " << run.what << ", input \"" << token_oracle::printable(bytes, 200) << "\"";
     }
@@ -133,13 +151,18 @@ TEST(TokenReaderDifferential, HandWrittenInputs) {
     };
     Token_files files;
     std::mt19937 random(20240601);
-    for (const std::string& bytes : cases) expect_agreement(files, bytes, random, 12, "hand-written case");
+    for (const std::string& bytes : cases) {
+        expect_agreement(files, bytes, random, 12, "hand-written case");
+        expect_agreement(files, "e 1 2\ne 2 3\n" + bytes + "\n" + plain_triples(60), random, 4,
+                         "hand-written case between triples");
+    }
 }
 
 // Tokens placed across the first and the second boundary of Token_reader's block, with the
-// boundary at the interesting positions inside the token and just before and after it. The token stands
-// where the first vertex of a triple belongs, behind a word and lines of blanks, so that the
-// triples reach it as an integer and the word scan as a word.
+// boundary at the interesting positions inside the token and just before and after it. The
+// token stands, by turns, where the first or the second vertex of a triple belongs, behind
+// lines of blanks, so that the triples reach it as an integer, from a triple that begins far
+// enough from the end of the block for read_triple's fast path, and the word scan as a word.
 TEST(TokenReaderDifferential, TokensAcrossTheBlockBoundary) {
     const std::string tokens[] = {
         "-9223372036854775808", "9223372036854775808", "+5", "--5", "12abc", "0x10", "\r\n", "-", "wordword",
@@ -152,17 +175,20 @@ TEST(TokenReaderDifferential, TokensAcrossTheBlockBoundary) {
             // (the sign) before it, half the token, all but the last byte, just before it.
             std::set<std::size_t> starts = {1, token.size() / 2, token.size()};
             if (boundary == block) starts.insert({0, 2, token.size() - 1, token.size() + 1});
+            bool second_vertex = false;
             for (const std::size_t before_boundary : starts) {
+                second_vertex = !second_vertex;
                 std::string bytes;
                 bytes.reserve(boundary + 64);
-                bytes += "e 1 2\ne";
+                bytes += second_vertex ? "e 1 2\ne 5" : "e 1 2\ne";
                 while (bytes.size() + 100 + before_boundary < boundary) bytes += std::string(99, ' ') + '\n';
                 bytes.append(boundary - before_boundary - bytes.size(), ' ');
-                bytes += token; // the first vertex of a triple, or a word
-                bytes += " 8\ne 9 10";
+                bytes += token;
+                bytes += second_vertex ? "\ne 9 10" : " 8\ne 9 10";
                 expect_agreement(files, bytes, random, 0,
                                  "\"" + token + "\" starting " + std::to_string(before_boundary) +
-                                     " bytes before offset " + std::to_string(boundary));
+                                     " bytes before offset " + std::to_string(boundary) +
+                                     (second_vertex ? " as the second vertex" : " as the first vertex"));
             }
         }
     }
@@ -233,13 +259,14 @@ TEST(TokenReaderDifferential, GeneratedTokenSoups) {
     Token_files files;
     std::mt19937 random(1234);
     for (int i = 0; i < 1000; ++i) {
-        const std::string bytes = soup(random, std::uniform_int_distribution<std::size_t>(0, 40)(random));
+        std::string bytes = soup(random, std::uniform_int_distribution<std::size_t>(0, 40)(random));
+        if (i % 2 == 1) bytes = plain_triples(2) + bytes + plain_triples(40); // for the fast path
         expect_agreement(files, bytes, random, 1, "soup " + std::to_string(i));
     }
 }
 
 TEST(TokenReaderDifferential, MutatedInstanceFiles) {
-    const std::string base = "c a small instance\nc\np edge 5 6\ne 1 2\ne 2 3\ne 3 4\ne 4 5\ne 5 1\ne 1 3\n";
+    const std::string base = "c a small instance\nc\np edge 90 40\n" + plain_triples(40);
     Token_files files;
     std::mt19937 random(99);
     for (int i = 0; i < 1000; ++i) {
