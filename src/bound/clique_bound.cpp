@@ -76,8 +76,7 @@ static int64_t grow_clique(int64_t v, int64_t bound, std::vector<int64_t>& candi
     collect_candidates(v, candidates);
     int64_t size = 1;
     while (!candidates.empty()) {
-        const int64_t x = candidates.size() <= bms_count ? scan_for_best(candidates)
-                                                         : sample_for_best(candidates);
+        const int64_t x = candidates.size() <= bms_count ? scan_for_best(candidates) : sample_for_best(candidates);
         if (size + candidate_degree[x] < bound) break;
         keep_neighbours_of(x, candidates);
         ++size;

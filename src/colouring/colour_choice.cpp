@@ -83,7 +83,9 @@ bool choose_colour(int64_t v, Before_recolour before_recolour) {
     return opened;
 }
 
-bool pass_reached_incumbent() { return color_num >= best_color_num; }
+bool pass_reached_incumbent() {
+    return color_num >= best_color_num;
+}
 
 void finish_pass() {
     color_reduction_vertex();

@@ -7,12 +7,12 @@
 
 // What the command line sets besides the shared parameters (proportion, the random seed).
 struct Settings {
-    std::string file;                 // -f: the instance file
-    int64_t bms_ceiling = 64;         // -b: the largest value to which bms_count is doubled
-    int64_t time_limit = 60;          // -t: processor seconds of search
-    std::optional<uint32_t> seed;     // -s: the last seed given, for the solution file
-    std::string solution_file;        // -o: where to write the checked colouring, empty for nowhere
-    bool verbose = false;             // -v: progress lines on standard error
+    std::string file;             // -f: the instance file
+    int64_t bms_ceiling = 64;     // -b: the largest value to which bms_count is doubled
+    int64_t time_limit = 60;      // -t: processor seconds of search
+    std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
+    std::string solution_file;    // -o: where to write the checked colouring, empty for nowhere
+    bool verbose = false;         // -v: progress lines on standard error
 };
 
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets

@@ -18,6 +18,8 @@ void print_report() {
     std::cout << best_time << ' ' << "color num = " << best_color_num << std::endl;
     std::cout << "maxclique size = " << max_clique_size << std::endl;
     const auto bound = static_cast<uint64_t>(max_clique_size);
-    if (best_color_num == bound) std::cout << message::optimal << std::endl;
-    else if (best_color_num > bound) std::cout << std::endl;
+    if (best_color_num == bound)
+        std::cout << message::optimal << std::endl;
+    else if (best_color_num > bound)
+        std::cout << std::endl;
 }

@@ -21,10 +21,11 @@ uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
 // One progress line; seconds is the processor time last measured by the search.
 static void report_progress(uint64_t iteration, double seconds, const char* event) {
     std::cerr << "c iteration " << iteration << " time " << seconds << " " << event << ": colours ";
-    if (best_color_num == adjacency_list.size()) std::cerr << "none";
-    else std::cerr << best_color_num;
-    std::cerr << " bound " << max_clique_size << " remaining " << remaining_vertex.vec.size()
-              << std::endl;
+    if (best_color_num == adjacency_list.size())
+        std::cerr << "none";
+    else
+        std::cerr << best_color_num;
+    std::cerr << " bound " << max_clique_size << " remaining " << remaining_vertex.vec.size() << std::endl;
 }
 
 void run_search(int64_t bms_ceiling, int64_t time_limit, bool progress) {
@@ -39,14 +40,17 @@ void run_search(int64_t bms_ceiling, int64_t time_limit, bool progress) {
         const int64_t clique_before = max_clique_size;
         const uint64_t colours_before = best_color_num;
         const int64_t bound = find_color_lower_bound2(reduce_again ? 0 : previous_bound);
-        if (progress && max_clique_size > clique_before)
-            report_progress(iteration, last_measured, "bound rose");
+        if (progress && max_clique_size > clique_before) report_progress(iteration, last_measured, "bound rose");
         bool removed = false;
-        if (reduce_again || previous_bound < bound) removed = remove_independent_set(bound);
-        else bms_count = widened_sample_count(bms_count, bms_ceiling);
+        if (reduce_again || previous_bound < bound)
+            removed = remove_independent_set(bound);
+        else
+            bms_count = widened_sample_count(bms_count, bms_ceiling);
         if (progress && removed) report_progress(iteration, last_measured = reduce_time, "reduced");
-        if (best_color_num == no_colouring || removed) sequential_color_kcore();
-        else sequential_color_pure_saturability();
+        if (best_color_num == no_colouring || removed)
+            sequential_color_kcore();
+        else
+            sequential_color_pure_saturability();
         if (progress && best_color_num < colours_before)
             report_progress(iteration, last_measured = best_time, "coloured");
         reduce_again = removed;

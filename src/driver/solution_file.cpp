@@ -28,8 +28,10 @@ static std::string temporary_name_beside(const std::string& target) {
 static void write_colouring(std::FILE* out, const Settings& settings) {
     std::fprintf(out, "c solution of sparsecol\n");
     std::fprintf(out, "c instance %s\n", one_line(settings.file).c_str());
-    if (settings.seed) std::fprintf(out, "c seed %u\n", *settings.seed);
-    else std::fprintf(out, "c seed none (the generator's initial state)\n");
+    if (settings.seed)
+        std::fprintf(out, "c seed %u\n", *settings.seed);
+    else
+        std::fprintf(out, "c seed none (the generator's initial state)\n");
     std::fprintf(out, "c options -t %lld -b %lld -p %d\n", static_cast<long long>(settings.time_limit),
                  static_cast<long long>(settings.bms_ceiling), proportion);
     std::fprintf(out, "s col %llu\n", static_cast<unsigned long long>(best_color_num));
@@ -62,7 +64,6 @@ bool write_solution(const Settings& settings) {
     const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
     const int error = errno;
     if (std::fclose(out) != 0 || !written) return fail(settings, temporary, written ? errno : error);
-    if (std::rename(temporary.c_str(), settings.solution_file.c_str()) != 0)
-        return fail(settings, temporary, errno);
+    if (std::rename(temporary.c_str(), settings.solution_file.c_str()) != 0) return fail(settings, temporary, errno);
     return true;
 }

@@ -7,9 +7,13 @@
 #include <sstream>
 #include <unistd.h>
 
-static bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static bool is_blank(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // At most 18 digits always fit in a signed 64-bit number.
 static constexpr int safe_digits = 18;
@@ -34,8 +38,10 @@ static const char* plain_number(const char* p, int64_t& value) {
 
 Token_reader::Token_reader(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0) block_.assign(block_size + 1, '\0');
-    else read_error_ = errno;
+    if (fd_ >= 0)
+        block_.assign(block_size + 1, '\0');
+    else
+        read_error_ = errno;
 }
 
 Token_reader::~Token_reader() {
@@ -126,8 +132,10 @@ bool Token_reader::read_integer_slowly(int64_t& value) {
     while ((c = peek()) >= '0' && c <= '9') {
         const uint64_t digit = static_cast<uint64_t>(c - '0');
         any_digit = true;
-        if (magnitude > (limit - digit) / 10) overflow = true;
-        else magnitude = magnitude * 10 + digit;
+        if (magnitude > (limit - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
         ++pos_;
     }
     if (!any_digit || overflow) return false;

@@ -20,9 +20,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
-static Input_fault fault_at(uint64_t line, std::string what) { return {line, std::move(what)}; }
+static Input_fault fault_at(uint64_t line, std::string what) {
+    return {line, std::move(what)};
+}
 
-static std::string vertex_range(int64_t n) { return "1.." + std::to_string(n); }
+static std::string vertex_range(int64_t n) {
+    return "1.." + std::to_string(n);
+}
 
 static std::string edge_count_text(int64_t count) {
     return std::to_string(count) + (count == 1 ? " edge" : " edges");
@@ -94,9 +98,9 @@ static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_o
         const Triple triple = read_triple(in, u, v);
         if (triple == Triple::end) break;
         if (triple == Triple::incomplete) {
-            outcome.notes.push_back(fault_at(
-                in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
-                                 "numbers; the rest of the file is ignored"));
+            outcome.notes.push_back(fault_at(in.token_line(),
+                                             "edge reading stopped here: an edge is a word and two vertex "
+                                             "numbers; the rest of the file is ignored"));
             break;
         }
         if (u < 1 || u > n || v < 1 || v > n) return vertex_outside(u, v, n, in.token_line());
@@ -112,19 +116,16 @@ static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_o
     return std::nullopt;
 }
 
-static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header,
-                                               const Token_reader& in) {
+static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in) {
     if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
     if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
-    if (!header->n)
-        return fault_at(header->line_number, "header line has no vertex count as its third token");
-    if (*header->n < 0)
-        return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
+    if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
+    if (*header->n < 0) return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
     if (*header->n == INT64_MAX)
         return fault_at(header->line_number, "vertex count " + std::to_string(*header->n) + " is too large");
     if (exceeds_memory(*header->n))
-        return fault_at(header->line_number, "not enough memory for " + std::to_string(*header->n) +
-                                                 " vertices on this machine");
+        return fault_at(header->line_number,
+                        "not enough memory for " + std::to_string(*header->n) + " vertices on this machine");
     return std::nullopt;
 }
 
@@ -150,9 +151,8 @@ static Read_outcome load(const std::string& file) {
     const uint64_t edges = simplify_neighbour_lists();
     if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
         outcome.notes.push_back(fault_at(
-            header->line_number, "header announces " + edge_count_text(*header->edge_count) +
-                                     ", the file holds " + edge_count_text(static_cast<int64_t>(edges)) +
-                                     " (repeats counted once)"));
+            header->line_number, "header announces " + edge_count_text(*header->edge_count) + ", the file holds " +
+                                     edge_count_text(static_cast<int64_t>(edges)) + " (repeats counted once)"));
     size_containers(n);
     return outcome;
 }

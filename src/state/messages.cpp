@@ -4,11 +4,19 @@
 
 #include <iostream>
 
-static void say(const char* text) { std::cout << text << std::endl; }
+static void say(const char* text) {
+    std::cout << text << std::endl;
+}
 
-void say_usage() { say(message::usage); }
-void say_in_file_error() { say(message::in_file_error); }
-void say_verify_in_file_error() { say(message::verify_in_file_error); }
+void say_usage() {
+    say(message::usage);
+}
+void say_in_file_error() {
+    say(message::in_file_error);
+}
+void say_verify_in_file_error() {
+    say(message::verify_in_file_error);
+}
 
 void say_wrong_answer() {
     std::cerr << message::wrong_answer << std::endl;
@@ -20,9 +28,13 @@ void explain(const std::string& what) {
     std::cerr << "sparsecol: " << what << std::endl;
 }
 
-void explain(const std::string& file, const std::string& what) { explain(file + ": " + what); }
+void explain(const std::string& file, const std::string& what) {
+    explain(file + ": " + what);
+}
 
 void explain(const std::string& file, uint64_t line, const std::string& what) {
-    if (line == 0) explain(file, what);
-    else explain(file + ":" + std::to_string(line) + ": " + what);
+    if (line == 0)
+        explain(file, what);
+    else
+        explain(file + ":" + std::to_string(line) + ": " + what);
 }

@@ -56,4 +56,6 @@ void clear_shared_state() {
     all_independent_set_adjacency_list = {};
 }
 
-double seconds_since_start() { return static_cast<double>(std::clock() - start_t) / 1000000.0; }
+double seconds_since_start() {
+    return static_cast<double>(std::clock() - start_t) / 1000000.0;
+}

@@ -39,39 +39,62 @@ struct Vertex_vec_with_index {
 };
 
 // Graph.
-extern std::vector<std::vector<int64_t>> adjacency_list; // n+1 lists: neighbours in the reduced graph; removed vertices have empty lists; its length n+1 never changes
-extern Vertex_vec_with_index remaining_vertex;           // vertices not yet removed by the reduction; vec starts as 1..n
+// n+1 lists: neighbours in the reduced graph; removed vertices have empty lists; its length n+1 never changes.
+extern std::vector<std::vector<int64_t>> adjacency_list;
+// Vertices not yet removed by the reduction; vec starts as 1..n.
+extern Vertex_vec_with_index remaining_vertex;
 
 // Colourings and bounds.
-extern std::vector<int64_t> vertex_color;      // n+1: colouring of the current pass; all -1 between passes
-extern uint64_t color_num;                     // colours opened by the current pass (0..color_num-1)
-extern std::vector<int64_t> best_vertex_color; // the incumbent over all n vertices; empty until the first commit, then n+1
-extern uint64_t best_color_num;                // colours of the incumbent; n+1 while there is no colouring yet
-extern int64_t max_clique_size;                // largest clique found so far: the lower bound, only ever raised
-extern double best_time;                       // processor seconds from start_t to the incumbent (or to proving it optimal)
-extern double reduce_time;                     // processor seconds from start_t to the last successful reduction
-extern std::clock_t start_t;                   // clock() at the start of the search
+// n+1 slots: colouring of the current pass; all -1 between passes.
+extern std::vector<int64_t> vertex_color;
+// Colours opened by the current pass (0..color_num-1).
+extern uint64_t color_num;
+// The incumbent over all n vertices; empty until the first commit, then n+1.
+extern std::vector<int64_t> best_vertex_color;
+// Colours of the incumbent; n+1 while there is no colouring yet.
+extern uint64_t best_color_num;
+// Largest clique found so far: the lower bound, only ever raised.
+extern int64_t max_clique_size;
+// Processor seconds from start_t to the incumbent (or to proving it optimal).
+extern double best_time;
+// Processor seconds from start_t to the last successful reduction.
+extern double reduce_time;
+// The value of clock() at the start of the search.
+extern std::clock_t start_t;
 
 // Parameters of the clique search.
-extern uint64_t bms_count; // random samples per pick in the clique search; 1 at start, doubled or reset by the search loop
-extern int32_t proportion; // the clique search tries (remaining vertices / proportion) start vertices, at least one
+// Random samples per pick in the clique search; 1 at start, doubled or reset by the search loop.
+extern uint64_t bms_count;
+// The clique search tries (remaining vertices / proportion) start vertices, at least one.
+extern int32_t proportion;
 
 // Scratch containers, sized n+1 by the reader.
-extern std::vector<bool> indicator;                              // one mark per vertex or per colour; all clear between operations
-extern std::vector<int64_t> color_indicator;                     // per colour, coloured neighbours of the vertex being coloured; all 0 between vertices
-extern std::vector<std::vector<int64_t>> conflict_vertex_in_color; // per colour, those neighbours; all empty between vertices, storage kept
-extern std::vector<int64_t> candidate_degree;                    // per vertex: candidate degree (clique search) or saturation degree; no invariant, set before read
+// One mark per vertex or per colour; all clear between operations.
+extern std::vector<bool> indicator;
+// Per colour, coloured neighbours of the vertex being coloured; all 0 between vertices.
+extern std::vector<int64_t> color_indicator;
+// Per colour, those neighbours; all empty between vertices, storage kept.
+extern std::vector<std::vector<int64_t>> conflict_vertex_in_color;
+// Per vertex: candidate degree (clique search) or saturation degree; no invariant, set before read.
+extern std::vector<int64_t> candidate_degree;
 
 // Orderings.
-extern std::vector<int64_t> vertex_sorted;     // the remaining vertices in core order, rebuilt by every core-order pass
-extern std::vector<int64_t> vertex_vec;        // saturation pass: uncoloured vertices grouped in buckets, then the coloured tail
-extern std::vector<uint64_t> index_vertex_vec; // n+1: position of each vertex in vertex_vec; all 0 after the reader
-extern std::vector<uint64_t> sat_begin_pos;    // saturation pass: first position of each bucket in vertex_vec
+// The remaining vertices in core order, rebuilt by every core-order pass.
+extern std::vector<int64_t> vertex_sorted;
+// Saturation pass: uncoloured vertices grouped in buckets, then the coloured tail.
+extern std::vector<int64_t> vertex_vec;
+// n+1 slots: position of each vertex in vertex_vec; all 0 after the reader.
+extern std::vector<uint64_t> index_vertex_vec;
+// Saturation pass: first position of each bucket in vertex_vec.
+extern std::vector<uint64_t> sat_begin_pos;
 
 // Reduction stacks: one frame per successful reduction, oldest first, never popped; equal lengths between operations.
-extern std::vector<std::vector<int64_t>> all_independent_set;                             // the vertices removed together, in the order taken
-extern std::vector<uint64_t> all_lb;                                                      // the bound with which they were removed
-extern std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list; // each removed vertex's neighbour list at its removal
+// The vertices removed together, in the order taken.
+extern std::vector<std::vector<int64_t>> all_independent_set;
+// The bound with which they were removed.
+extern std::vector<uint64_t> all_lb;
+// Each removed vertex's neighbour list at its removal.
+extern std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list;
 
 // Returns every global above to its program-start state (empty containers, zero scalars), so
 // that one process can load several instances in turn (tests, fuzzing).
