@@ -192,3 +192,15 @@ Triple read_triple(Token_reader& in, int64_t& u, int64_t& v) {
     if (!in.read_integer(u) || !in.read_integer(v)) return Triple::incomplete;
     return Triple::edge;
 }
+
+Triple read_triples(Token_reader& in, std::vector<Edge_triple>& batch, std::size_t capacity) {
+    batch.clear();
+    int64_t u = 0;
+    int64_t v = 0;
+    while (batch.size() < capacity) {
+        const Triple triple = read_triple(in, u, v);
+        if (triple != Triple::edge) return triple;
+        batch.push_back({u, v, in.token_line()});
+    }
+    return Triple::edge;
+}

@@ -76,3 +76,23 @@ enum class Triple { edge, end, incomplete };
 // Reads one edge triple: a word, then u, then v. end when nothing but whitespace is left,
 // incomplete when the triple cannot be read in full.
 Triple read_triple(Token_reader& in, int64_t& u, int64_t& v);
+
+// One edge triple and the line on which its second vertex stands.
+struct Edge_triple {
+    int64_t u;
+    int64_t v;
+    uint64_t line;
+};
+
+// Reads triples into batch (emptied first) until it holds capacity of them or the edge section
+// ends. Returns edge when the batch is full, else how the section ended. Working on a batch
+// lets the users issue their scattered memory accesses for many edges at once.
+Triple read_triples(Token_reader& in, std::vector<Edge_triple>& batch, std::size_t capacity);
+
+// Triples per batch: large enough to overlap memory accesses, small enough to stay in cache.
+inline constexpr std::size_t triple_batch = 4096;
+
+// Starts loading the cache line at the address, for reading (write = false) or writing.
+template <bool write = false> inline void prefetch(const void* address) {
+    __builtin_prefetch(address, write);
+}

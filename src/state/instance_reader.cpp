@@ -90,27 +90,51 @@ static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line
     return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n));
 }
 
+// The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself.
+static std::optional<Input_fault> check_triples(const std::vector<Edge_triple>& batch, int64_t n) {
+    for (const Edge_triple& e : batch) {
+        if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line);
+        if (e.u == e.v)
+            return fault_at(e.line, "edge from vertex " + std::to_string(e.u) +
+                                        " to itself: a graph with a loop has no proper colouring");
+    }
+    return std::nullopt;
+}
+
+// Enters each edge of the batch in both neighbour lists, in file order. The lists of an edge a
+// little further on are fetched ahead: first their headers, then the slot each append writes.
+static void enter_triples(const std::vector<Edge_triple>& batch) {
+    constexpr std::size_t headers_ahead = 16;
+    constexpr std::size_t slots_ahead = 8;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + headers_ahead < batch.size()) {
+            prefetch(&adjacency_list[batch[i + headers_ahead].u]);
+            prefetch(&adjacency_list[batch[i + headers_ahead].v]);
+        }
+        if (i + slots_ahead < batch.size()) {
+            const std::vector<int64_t>& list_u = adjacency_list[batch[i + slots_ahead].u];
+            const std::vector<int64_t>& list_v = adjacency_list[batch[i + slots_ahead].v];
+            prefetch<true>(list_u.data() + list_u.size());
+            prefetch<true>(list_v.data() + list_v.size());
+        }
+        append_neighbour(adjacency_list[batch[i].u], batch[i].v);
+        append_neighbour(adjacency_list[batch[i].v], batch[i].u);
+    }
+}
+
 // Reads the edge section into adjacency_list; the lists may hold repeats afterwards.
 static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_outcome& outcome) {
-    int64_t u = 0;
-    int64_t v = 0;
-    for (;;) {
-        const Triple triple = read_triple(in, u, v);
-        if (triple == Triple::end) break;
-        if (triple == Triple::incomplete) {
-            outcome.notes.push_back(fault_at(in.token_line(),
-                                             "edge reading stopped here: an edge is a word and two vertex "
-                                             "numbers; the rest of the file is ignored"));
-            break;
-        }
-        if (u < 1 || u > n || v < 1 || v > n) return vertex_outside(u, v, n, in.token_line());
-        if (u == v)
-            return fault_at(in.token_line(), "edge from vertex " + std::to_string(u) +
-                                                 " to itself: a graph with a loop has no "
-                                                 "proper colouring");
-        append_neighbour(adjacency_list[u], v);
-        append_neighbour(adjacency_list[v], u);
+    std::vector<Edge_triple> batch;
+    batch.reserve(triple_batch);
+    Triple status = Triple::edge;
+    while (status == Triple::edge) {
+        status = read_triples(in, batch, triple_batch);
+        if (auto fault = check_triples(batch, n)) return fault;
+        enter_triples(batch);
     }
+    if (status == Triple::incomplete)
+        outcome.notes.push_back(fault_at(in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
+                                                          "numbers; the rest of the file is ignored"));
     if (in.read_error() != 0)
         return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
     return std::nullopt;

@@ -19,12 +19,26 @@ static bool every_vertex_coloured(int64_t n) {
     return true;
 }
 
+// Whether every triple joins vertices 1..n of different colours. The colours of an edge a little
+// further on are fetched ahead, so that the scattered reads overlap.
 static bool no_edge_monochromatic(Token_reader& in, int64_t n) {
-    int64_t u = 0;
-    int64_t v = 0;
-    while (read_triple(in, u, v) == Triple::edge) {
-        if (u < 1 || u > n || v < 1 || v > n) return false;
-        if (best_vertex_color[u] == best_vertex_color[v]) return false;
+    constexpr std::size_t ahead = 16;
+    std::vector<Edge_triple> batch;
+    batch.reserve(triple_batch);
+    Triple status = Triple::edge;
+    while (status == Triple::edge) {
+        status = read_triples(in, batch, triple_batch);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const int64_t u = batch[i].u;
+            const int64_t v = batch[i].v;
+            if (u < 1 || u > n || v < 1 || v > n) return false;
+            if (i + ahead < batch.size()) {
+                const Edge_triple& next = batch[i + ahead];
+                if (next.u >= 1 && next.u <= n) prefetch(&best_vertex_color[next.u]);
+                if (next.v >= 1 && next.v <= n) prefetch(&best_vertex_color[next.v]);
+            }
+            if (best_vertex_color[u] == best_vertex_color[v]) return false;
+        }
     }
     return in.read_error() == 0;
 }
