@@ -78,10 +78,11 @@ static uint64_t simplify_neighbour_lists() {
     return entries / 2;
 }
 
-// Appends x to a neighbour list, growing its storage by a quarter at a time: the lists of a
-// large graph then carry little slack, at the price of a few more copies while reading.
+// Appends x to a neighbour list, growing its storage by half at a time. Against doubling, this
+// leaves less slack and fewer freed buffers behind while the file is read (the lists are trimmed
+// afterwards); smaller steps cost more copies than they save.
 static void append_neighbour(std::vector<int64_t>& list, int64_t x) {
-    if (list.size() == list.capacity()) list.reserve(list.capacity() + list.capacity() / 4 + 4);
+    if (list.size() == list.capacity()) list.reserve(list.capacity() + list.capacity() / 2 + 4);
     list.push_back(x);
 }
 
