@@ -25,12 +25,14 @@ namespace {
 
 Fuzz_input_file* input_file = nullptr;
 
+// The script followed by triples, or with every_line, read_line until the end.
 void expect_agreement(const std::string& path, const std::string& bytes, const std::vector<Op>& script,
-                      bool then_triples) {
+                      bool every_line) {
     Token_reader ours(path);
     std::istringstream reference(bytes);
     if (!ours.is_open()) std::abort();
-    const std::string difference = token_oracle::Comparison(ours, reference, bytes).run(script, then_triples);
+    token_oracle::Comparison comparison(ours, reference, bytes);
+    const std::string difference = every_line ? comparison.repeat({Op::line}) : comparison.run(script, true);
     if (difference.empty()) return;
     std::fprintf(stderr, "fuzz_token_reader: Token_reader and the stream differ: %s\n", difference.c_str());
     std::abort();
@@ -52,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data) + header, size - header);
     const std::string& path = input_file->hold(data + header, size - header);
 
-    if (every_line) expect_agreement(path, bytes, std::vector<Op>(bytes.size() + 1, Op::line), false);
-    else expect_agreement(path, bytes, script, true);
+    expect_agreement(path, bytes, script, every_line);
     return 0;
 }

@@ -9,12 +9,13 @@
 # Each target starts from a copy of its seed corpus fuzz/corpus/<target>/ in a temporary
 # directory (so the repository does not grow), plus the earlier regressions for that target;
 # the malformed-input corpus tests/data/malformed/ is read as a second seed directory when it
-# exists. Inputs are capped at FUZZ_MAX_LEN bytes (default 16384).
+# exists. Inputs are capped at FUZZ_MAX_LEN bytes (default 32768, enough for one batch of
+# the reader's 4096 triples and more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
-max_len=${FUZZ_MAX_LEN:-16384}
+max_len=${FUZZ_MAX_LEN:-32768}
 targets=(fuzz_reader_search fuzz_token_reader)
 regressions=tests/data/fuzz-regressions
 

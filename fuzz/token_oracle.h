@@ -82,6 +82,16 @@ class Comparison {
         return difference_;
     }
 
+    // Runs the pattern over and over until an operation fails on both sides.
+    std::string repeat(const std::vector<Op>& pattern) {
+        for (bool going = !pattern.empty(); going;) {
+            for (const Op op : pattern) {
+                if (!(going = step(op))) break;
+            }
+        }
+        return difference_;
+    }
+
   private:
     // One operation on both sides. False when the comparison ends (both failed, or a
     // difference, which is then recorded).

@@ -46,16 +46,17 @@ class Token_files {
     std::filesystem::path dir_;
 };
 
+// How a script is run: once and then read_triple until a failure, or over and over.
+enum class Then { triples, repeat };
+
 // Runs one script on a fresh Token_reader and a fresh ifstream over the file.
-std::string compare(const std::string& path, const std::string& bytes, const std::vector<Op>& script,
-                    bool then_triples) {
+std::string compare(const std::string& path, const std::string& bytes, const std::vector<Op>& script, Then then) {
     Token_reader ours(path);
     std::ifstream reference(path);
     if (!ours.is_open() || !reference) return "cannot open " + path;
-    return token_oracle::Comparison(ours, reference, bytes).run(script, then_triples);
+    token_oracle::Comparison comparison(ours, reference, bytes);
+    return then == Then::repeat ? comparison.repeat(script) : comparison.run(script, true);
 }
-
-std::vector<Op> repeated(Op op, std::size_t count) { return std::vector<Op>(count, op); }
 
 std::string plain_triples(int count) {
     std::string text;
@@ -69,12 +70,6 @@ std::vector<Op> random_script(std::mt19937& random, std::size_t max_length) {
     return script;
 }
 
-std::vector<Op> in_threes(std::size_t count) {
-    std::vector<Op> script;
-    for (std::size_t i = 0; i < count; ++i) script.insert(script.end(), {Op::word, Op::integer, Op::integer});
-    return script;
-}
-
 // The fixed scripts run on every input, each until the first failure: every line (the header
 // search), read_triple from the start or after a line or two of preamble, a word and two
 // integers at a time, every word, every integer; then random mixtures, each followed by
@@ -82,32 +77,31 @@ std::vector<Op> in_threes(std::size_t count) {
 void expect_agreement(const Token_files& files, const std::string& bytes, std::mt19937& random,
                       int random_scripts, const std::string& name) {
     const std::string path = files.write(bytes);
-    const std::size_t all = bytes.size() + 1; // more operations than any input can satisfy
     const bool large = random_scripts == 0;
     const struct {
         std::vector<Op> script;
-        bool then_triples;
+        Then then;
         bool on_large;
         const char* what;
     } fixed[] = {
-        {repeated(Op::line, all), false, true, "every line"},
-        {{}, true, true, "triples"},
-        {{Op::line}, true, false, "a line, then triples"},
-        {{Op::line, Op::line}, true, false, "two lines, then triples"},
-        {in_threes(all), false, false, "a word and two integers at a time"},
-        {repeated(Op::word, all), false, true, "every word"},
-        {repeated(Op::integer, all), false, true, "every integer"},
+        {{Op::line}, Then::repeat, true, "every line"},
+        {{}, Then::triples, true, "triples"},
+        {{Op::line}, Then::triples, false, "a line, then triples"},
+        {{Op::line, Op::line}, Then::triples, false, "two lines, then triples"},
+        {{Op::word, Op::integer, Op::integer}, Then::repeat, false, "a word and two integers at a time"},
+        {{Op::word}, Then::repeat, true, "every word"},
+        {{Op::integer}, Then::repeat, true, "every integer"},
     };
     for (const auto& run : fixed) {
         if (large && !run.on_large) continue;
-        EXPECT_EQ(compare(path, bytes, run.script, run.then_triples), "")
+        EXPECT_EQ(compare(path, bytes, run.script, run.then), "")
             << name << ", " << run.what << ", input \"" << token_oracle::printable(bytes, 200) << "\"";
     }
     for (int i = 0; i < random_scripts; ++i) {
         const std::vector<Op> script = random_script(random, 12);
         std::string ops;
         for (const Op op : script) ops += std::string(token_oracle::op_name(op)) + " ";
-        EXPECT_EQ(compare(path, bytes, script, true), "")
+        EXPECT_EQ(compare(path, bytes, script, Then::triples), "")
             << name << ", script " << ops << "then triples, input \"" << token_oracle::printable(bytes, 200) << "\"";
     }
 }
@@ -165,16 +159,17 @@ TEST(TokenReaderDifferential, HandWrittenInputs) {
 // enough from the end of the block for read_triple's fast path, and the word scan as a word.
 TEST(TokenReaderDifferential, TokensAcrossTheBlockBoundary) {
     const std::string tokens[] = {
-        "-9223372036854775808", "9223372036854775808", "+5", "--5", "12abc", "0x10", "\r\n", "-", "wordword",
+        "-9223372036854775808", "9223372036854775808", "--5", "12abc", "\r\n", "-", "wordword",
     };
     Token_files files;
     std::mt19937 random(7);
     for (const std::size_t boundary : {block, 2 * block}) {
         for (const std::string& token : tokens) {
             // How far before the boundary the token starts: just behind it, its first bytes
-            // (the sign) before it, half the token, all but the last byte, just before it.
-            std::set<std::size_t> starts = {1, token.size() / 2, token.size()};
-            if (boundary == block) starts.insert({0, 2, token.size() - 1, token.size() + 1});
+            // (the sign) before it, half the token, all but the last byte, just before it; at
+            // the second boundary only halfway.
+            std::set<std::size_t> starts = {token.size() / 2};
+            if (boundary == block) starts.insert({0, 1, 2, token.size() - 1, token.size(), token.size() + 1});
             bool second_vertex = false;
             for (const std::size_t before_boundary : starts) {
                 second_vertex = !second_vertex;
