@@ -3,7 +3,8 @@
 // While v is coloured, color_indicator[c] counts v's coloured neighbours of colour c and
 // conflict_vertex_in_color[c] lists them in the order of v's list; while a neighbour u is tried
 // for a move, indicator marks the colours of u's coloured neighbours. All three are clear
-// again before choose_colour returns, reset through the same neighbour lists.
+// again before choose_colour returns: the counters and lists reset through v's neighbour list,
+// the marks through the record of the colours marked.
 #include "colouring/colouring.h"
 
 #include "reduction/reduction.h"
@@ -27,9 +28,23 @@ static bool take_free_colour(int64_t v) {
     return false;
 }
 
-static void mark_neighbour_colours(int64_t u, bool mark) {
-    for (const int64_t w : adjacency_list[u])
-        if (vertex_color[w] != -1) indicator[vertex_color[w]] = mark;
+// The colours set in indicator while a neighbour is tried for a move; clearing exactly these
+// leaves indicator as clear as a second walk of the neighbour's list would, at a fraction of the
+// cost when the neighbour has many neighbours and few colours among them.
+static std::vector<int64_t> marked_colours;
+
+static void mark_neighbour_colours(int64_t u) {
+    for (const int64_t w : adjacency_list[u]) {
+        const int64_t c = vertex_color[w];
+        if (c == -1 || indicator[c]) continue;
+        indicator[c] = true;
+        marked_colours.push_back(c);
+    }
+}
+
+static void unmark_neighbour_colours() {
+    for (const int64_t c : marked_colours) indicator[c] = false;
+    marked_colours.clear();
 }
 
 // The lowest colour above j that no coloured neighbour of u has, or -1.
@@ -46,14 +61,14 @@ static bool take_freed_colour(int64_t v, Before_recolour before_recolour) {
         const auto j = static_cast<int64_t>(class_j);
         if (conflict_vertex_in_color[j].size() != 1) continue;
         const int64_t u = conflict_vertex_in_color[j].front();
-        mark_neighbour_colours(u, true);
+        mark_neighbour_colours(u);
         const int64_t k = free_colour_above(j);
         if (k != -1) {
             if (before_recolour) before_recolour(u, v, j, k);
             vertex_color[v] = j;
             vertex_color[u] = k;
         }
-        mark_neighbour_colours(u, false);
+        unmark_neighbour_colours();
         if (k == -1) continue;
         color_indicator[j] = 0;
         conflict_vertex_in_color[j].clear();
