@@ -38,10 +38,12 @@ static const char* plain_number(const char* p, int64_t& value) {
 
 Token_reader::Token_reader(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0)
-        block_.assign(block_size + 1, '\0');
-    else
+    if (fd_ < 0) {
         read_error_ = errno;
+        return;
+    }
+    block_ = std::make_unique_for_overwrite<char[]>(block_size + 1);
+    block_[0] = '\0';
 }
 
 Token_reader::~Token_reader() {
@@ -51,7 +53,7 @@ Token_reader::~Token_reader() {
 bool Token_reader::refill() {
     if (at_end_) return false;
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.data(), block_size);
+        const ssize_t got = ::read(fd_, block_.get(), block_size);
         if (got > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(got);
@@ -62,6 +64,7 @@ bool Token_reader::refill() {
         if (got < 0) read_error_ = errno;
         at_end_ = true;
         pos_ = len_ = 0;
+        block_[0] = '\0';
         return false;
     }
 }
@@ -71,8 +74,8 @@ bool Token_reader::read_line(std::string& line) {
     if (peek() < 0) return false;
     for (;;) {
         if (pos_ == len_ && !refill()) return true;
-        const char* begin = block_.data() + pos_;
-        const char* end = block_.data() + len_;
+        const char* begin = block_.get() + pos_;
+        const char* end = block_.get() + len_;
         const char* feed = begin;
         while (feed != end && *feed != '\n') ++feed;
         line.append(begin, feed);
@@ -87,9 +90,9 @@ bool Token_reader::read_line(std::string& line) {
 
 bool Token_reader::skip_whitespace() {
     for (;;) {
-        const char* p = block_.data() + pos_;
+        const char* p = block_.get() + pos_;
         p = skip_blanks(p, line_);
-        pos_ = static_cast<std::size_t>(p - block_.data());
+        pos_ = static_cast<std::size_t>(p - block_.get());
         if (pos_ < len_) return true;
         if (!refill()) return false;
     }
@@ -111,9 +114,9 @@ bool Token_reader::skip_word() {
 bool Token_reader::read_integer(int64_t& value) {
     if (!skip_whitespace()) return false;
     token_line_ = line_;
-    const char* const end = plain_number(block_.data() + pos_, value);
-    if (end == nullptr || end >= block_.data() + len_) return read_integer_slowly(value);
-    pos_ = static_cast<std::size_t>(end - block_.data());
+    const char* const end = plain_number(block_.get() + pos_, value);
+    if (end == nullptr || end >= block_.get() + len_) return read_integer_slowly(value);
+    pos_ = static_cast<std::size_t>(end - block_.get());
     return true;
 }
 
@@ -170,7 +173,7 @@ bool Token_reader::read_plain_triple(int64_t& u, int64_t& v) {
     // Far enough from the end of the block, a triple of ordinary length cannot reach it.
     constexpr std::size_t reach = 256;
     if (len_ - pos_ < reach) return false;
-    const char* const base = block_.data();
+    const char* const base = block_.get();
     const char* const far = base + len_ - reach / 2;
     uint64_t lines = 0;
     const char* p = skip_blanks(base + pos_, lines);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,10 @@ class Token_reader {
   private:
     static constexpr std::size_t block_size = 1 << 20;
 
-    // Reads the next block; false at the end of the file or on a read error. The byte after
-    // the block is always a NUL sentinel, which is neither a digit nor whitespace, so that the
-    // scanning loops need no bounds test: a scan stopped at len_ has only reached the sentinel.
+    // Reads the next block; false at the end of the file or on a read error. The byte at len_
+    // is always a NUL sentinel (also before the first block and after the last), which is
+    // neither a digit nor whitespace, so that the scanning loops need no bounds test: a scan
+    // stopped at len_ has only reached the sentinel.
     bool refill();
     int peek() { return (pos_ < len_ || refill()) ? static_cast<unsigned char>(block_[pos_]) : -1; }
     bool skip_whitespace();
@@ -52,7 +54,7 @@ class Token_reader {
 
     int fd_ = -1;
     int read_error_ = 0;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_; // block_size bytes and the sentinel
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool at_end_ = false;
