@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,3 +23,14 @@ std::string load_graph(int64_t n, const Edge_list& edges);
 
 // As load_graph, and then sets best_color_num to n+1 and start_t as the search loop does.
 std::string load_graph_for_search(int64_t n, const Edge_list& edges);
+
+// A random graph on 1..n: each pair u < w is an edge with the given probability, drawn in the
+// order (1,2), (1,3), ..., (n-1,n).
+template <class Generator> Edge_list random_edges(int64_t n, double density, Generator& rng) {
+    std::bernoulli_distribution has_edge(density);
+    Edge_list edges;
+    for (int64_t u = 1; u <= n; ++u)
+        for (int64_t w = u + 1; w <= n; ++w)
+            if (has_edge(rng)) edges.emplace_back(u, w);
+    return edges;
+}

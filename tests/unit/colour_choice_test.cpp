@@ -133,10 +133,7 @@ TEST(ChooseColour, KeepsScratchClearAndColouringProperOnRandomGraphs) {
     for (int trial = 0; trial < 200; ++trial) {
         const int64_t n = std::uniform_int_distribution<int64_t>(1, 40)(rng);
         const double density = std::uniform_real_distribution<double>(0.0, 0.6)(rng);
-        Edge_list edges;
-        for (int64_t u = 1; u <= n; ++u)
-            for (int64_t w = u + 1; w <= n; ++w)
-                if (std::bernoulli_distribution(density)(rng)) edges.emplace_back(u, w);
+        const Edge_list edges = random_edges(n, density, rng);
         load_coloured(n, edges, {}, 0);
         std::vector<int64_t> order(n);
         for (int64_t x = 0; x < n; ++x) order[x] = x + 1;

@@ -93,10 +93,7 @@ TEST(CoreOrdering, IsADegeneracyOrderOnRandomGraphs) {
     for (int trial = 0; trial < 300; ++trial) {
         const int64_t n = std::uniform_int_distribution<int64_t>(1, 60)(rng);
         const double density = std::uniform_real_distribution<double>(0.0, 0.5)(rng);
-        Edge_list edges;
-        for (int64_t u = 1; u <= n; ++u)
-            for (int64_t w = u + 1; w <= n; ++w)
-                if (std::bernoulli_distribution(density)(rng)) edges.emplace_back(u, w);
+        const Edge_list edges = random_edges(n, density, rng);
         SCOPED_TRACE(instance_text(n, edges));
         load_graph(n, edges);
         std::vector<int64_t> vec(n);
