@@ -16,6 +16,8 @@ TEST(FuzzRegressions, EveryKeptInputEndsWithAVerdict) {
         const Run_result run = run_sparsecol({"-f", entry.path().string(), "-t", "0"});
         EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
         EXPECT_EQ(run.out.find("wrong answer"), std::string::npos) << run.out;
-        if (run.status == 1) EXPECT_NE(run.out.find("in_file error"), std::string::npos) << run.out;
+        if (run.status == 1) {
+            EXPECT_NE(run.out.find("in_file error"), std::string::npos) << run.out;
+        }
     }
 }
