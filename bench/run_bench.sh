@@ -169,6 +169,7 @@ for spec in $gen_specs; do
 done
 
 # ---- runs
+load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
 field() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
 peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
 results="$work/results.tsv"
@@ -273,21 +274,24 @@ END {
     }
 }' "$results"
 
-# ---- key ratios over the graphs of at least 1 MB
+# ---- key ratios over the graphs of at least 10^6 edges, where the process's own few MB of
+# libraries and buffers no longer weigh on the memory ratios
 awk -F'\t' '
 NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
-$col["file_mb"] >= 1 {
-    if ($col["read_x_ist"] != "") { rs += log($col["read_x_ist"]); rn++ }
-    if ($col["check_x_ist"] != "") { cs += log($col["check_x_ist"]); cn++ }
-    if ($col["x_floor"] != "" && $col["x_floor"] != "-") { fs += log($col["x_floor"]); fn++ }
-    if ($col["ColPack_mb"] != "" && $col["peak_mb"] > 0) { ps += log($col["peak_mb"] / $col["ColPack_mb"]); pn++ }
+function add(name, x) { if (x == "" || x == "-" || x <= 0) return; s[name] += log(x); k[name]++
+    if (!(name in lo) || x < lo[name]) lo[name] = x; if (!(name in hi) || x > hi[name]) hi[name] = x }
+$col["m"] >= 1000000 {
+    add("read", $col["read_x_ist"]); add("check", $col["check_x_ist"]); add("floor", $col["x_floor"])
+    if ($col["ColPack_mb"] != "") add("colpack", $col["peak_mb"] / $col["ColPack_mb"])
 }
+function show(label, name) { if (k[name]) printf "  %-36s %5.2f  (%.2f .. %.2f, %d graphs)\n", label, exp(s[name] / k[name]), lo[name], hi[name], k[name] }
 END {
     print ""
-    print "Key ratios, geometric means over the graphs of at least 1 MB:"
-    if (rn) printf "  reader speed / istream tokenizer   %.2f  (%d graphs)\n", exp(rs / rn), rn
-    if (cn) printf "  checker speed / istream tokenizer  %.2f\n", exp(cs / cn)
-    if (fn) printf "  peak RSS / data-model floor        %.2f\n", exp(fs / fn)
-    if (pn) printf "  peak RSS / ColPack peak RSS        %.2f\n", exp(ps / pn)
+    print "Key ratios over the graphs of at least 10^6 edges (geometric mean, range):"
+    show("reader speed / istream tokenizer", "read")
+    show("checker speed / istream tokenizer", "check")
+    show("peak RSS / data-model floor", "floor")
+    show("peak RSS / ColPack peak RSS", "colpack")
 }' "$results"
-echo "Solver runs: -s $seed, -t $t_small below $big_from edges, -t $t_big from there; raw figures in $results" >&2
+echo "Solver runs: -s $seed, -t $t_small below $big_from edges, -t $t_big from there; load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Raw figures: $results" >&2
