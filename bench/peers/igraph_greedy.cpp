@@ -1,6 +1,6 @@
 // igraph's greedy colouring: igraph_create on the edge list, then
 // igraph_vertex_coloring_greedy with IGRAPH_COLORING_GREEDY_COLORED_NEIGHBORS (its only
-// heuristic in this version: the next vertex is the one with most distinct colours around it).
+// heuristic in this version: the next vertex is the one with most neighbours already coloured).
 //
 //   sparsecol-peer-igraph FILE
 //
