@@ -3,10 +3,17 @@
 // A vertex with fewer than lb neighbours can always be coloured after the rest of the graph,
 // so it leaves the working graph. Reads and shrinks adjacency_list and remaining_vertex;
 // pushes one frame on each reduction stack; writes reduce_time. Scratch: indicator, all clear
-// at entry and exit.
+// at entry and exit; candidate_degree, as positions within one neighbour list.
+//
+// Each removed vertex v is deleted from the list of each neighbour u by overwriting it with
+// the last entry. The set is independent, so no removed vertex's own list changes, and each
+// list's final order depends only on the order of the deletions made in it: those are made list
+// by list, in the set's order, which leaves every list as deleting vertex after vertex would.
 #include "reduction/reduction.h"
 
 #include "state/shared_state.h"
+
+#include <algorithm>
 
 bool find_independent_set_sequentially(int64_t lb) {
     std::vector<int64_t> set;
@@ -34,17 +41,58 @@ static void unlink(int64_t u, int64_t v) {
     }
 }
 
+// Deletes the vertices, in their order, from the list of u, with the position of every entry
+// known in candidate_degree instead of a search of the list for each one.
+static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
+    std::vector<int64_t>& list = adjacency_list[u];
+    for (std::size_t p = 0; p < list.size(); ++p) candidate_degree[list[p]] = static_cast<int64_t>(p);
+    for (; first != last; ++first) {
+        const int64_t p = candidate_degree[*first];
+        const int64_t moved = list.back();
+        list[p] = moved;
+        candidate_degree[moved] = p;
+        list.pop_back();
+    }
+}
+
+struct Deletion {
+    int64_t list;   // the neighbour whose list loses the vertex
+    int64_t vertex; // the removed vertex
+};
+
+// Deletes every removed vertex from its neighbours' lists, given the removed vertices' saved
+// lists in the set's order.
+static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
+    std::vector<Deletion> deletions;
+    for (std::size_t i = 0; i < set.size(); ++i)
+        for (const int64_t u : saved[i]) deletions.push_back({u, set[i]});
+    std::stable_sort(deletions.begin(), deletions.end(),
+                     [](const Deletion& a, const Deletion& b) { return a.list < b.list; });
+    std::vector<int64_t> vertices;
+    for (std::size_t begin = 0; begin < deletions.size();) {
+        const int64_t u = deletions[begin].list;
+        std::size_t end = begin;
+        vertices.clear();
+        while (end < deletions.size() && deletions[end].list == u) vertices.push_back(deletions[end++].vertex);
+        if (vertices.size() == 1)
+            unlink(u, vertices.front());
+        else
+            unlink_many(u, vertices.data(), vertices.data() + vertices.size());
+        begin = end;
+    }
+}
+
 bool remove_independent_set(int64_t lb) {
     if (!find_independent_set_sequentially(lb)) return false;
     const std::vector<int64_t>& set = all_independent_set.back();
     std::vector<std::vector<int64_t>> saved_lists;
     saved_lists.reserve(set.size());
     for (const int64_t v : set) {
-        for (const int64_t u : adjacency_list[v]) unlink(u, v);
         saved_lists.push_back(std::move(adjacency_list[v]));
         adjacency_list[v] = {};
         remaining_vertex.remove(v);
     }
+    unlink_from_neighbours(set, saved_lists);
     all_independent_set_adjacency_list.push_back(std::move(saved_lists));
     reduce_time = seconds_since_start();
     return true;

@@ -75,7 +75,8 @@ extern std::vector<bool> indicator;
 extern std::vector<int64_t> color_indicator;
 // Per colour, those neighbours; all empty between vertices, storage kept.
 extern std::vector<std::vector<int64_t>> conflict_vertex_in_color;
-// Per vertex: candidate degree (clique search) or saturation degree; no invariant, set before read.
+// Per vertex: candidate degree (clique search), saturation degree (saturation pass) or position in
+// one neighbour list (reduction); no invariant, every user sets the slots it reads before reading.
 extern std::vector<int64_t> candidate_degree;
 
 // Orderings.
