@@ -56,24 +56,26 @@ static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
 }
 
 struct Deletion {
-    int64_t list;   // the neighbour whose list loses the vertex
-    int64_t vertex; // the removed vertex
+    int64_t list;      // the neighbour whose list loses the vertex
+    std::size_t place; // the removed vertex's place in the set
 };
 
 // Deletes every removed vertex from its neighbours' lists, given the removed vertices' saved
-// lists in the set's order.
+// lists in the set's order. A vertex stands at most once in a list, so ordering the deletions by
+// list and then by place in the set keeps each list's deletions in the set's order.
 static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
     std::vector<Deletion> deletions;
     for (std::size_t i = 0; i < set.size(); ++i)
-        for (const int64_t u : saved[i]) deletions.push_back({u, set[i]});
-    std::stable_sort(deletions.begin(), deletions.end(),
-                     [](const Deletion& a, const Deletion& b) { return a.list < b.list; });
+        for (const int64_t u : saved[i]) deletions.push_back({u, i});
+    std::sort(deletions.begin(), deletions.end(), [](const Deletion& a, const Deletion& b) {
+        return a.list != b.list ? a.list < b.list : a.place < b.place;
+    });
     std::vector<int64_t> vertices;
     for (std::size_t begin = 0; begin < deletions.size();) {
         const int64_t u = deletions[begin].list;
         std::size_t end = begin;
         vertices.clear();
-        while (end < deletions.size() && deletions[end].list == u) vertices.push_back(deletions[end++].vertex);
+        while (end < deletions.size() && deletions[end].list == u) vertices.push_back(set[deletions[end++].place]);
         if (vertices.size() == 1)
             unlink(u, vertices.front());
         else
