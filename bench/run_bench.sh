@@ -292,6 +292,7 @@ END {
     show("checker speed / istream tokenizer", "check")
     show("peak RSS / data-model floor", "floor")
     show("peak RSS / ColPack peak RSS", "colpack")
+    if (!k["read"] && !k["floor"]) print "  (no graph of 10^6 edges or more)"
 }' "$results"
 echo "Solver runs: -s $seed, -t $t_small below $big_from edges, -t $t_big from there; load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Raw figures: $results" >&2
+if [ "$keep" = 1 ] || ! trap -p EXIT | grep -q .; then echo "Raw figures: $results" >&2; fi
