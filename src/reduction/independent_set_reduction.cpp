@@ -60,26 +60,43 @@ struct Deletion {
     std::size_t place; // the removed vertex's place in the set
 };
 
-// Deletes every removed vertex from its neighbours' lists, given the removed vertices' saved
-// lists in the set's order. A vertex stands at most once in a list, so ordering the deletions by
-// list and then by place in the set keeps each list's deletions in the set's order.
-static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
-    std::vector<Deletion> deletions;
-    for (std::size_t i = 0; i < set.size(); ++i)
+// Deletes the removed vertices of places begin..end-1 from their neighbours' lists. A vertex
+// stands at most once in a list, so ordering the deletions by list and then by place in the set
+// keeps each list's deletions in the set's order.
+static void unlink_places(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved,
+                          std::size_t begin, std::size_t end, std::vector<Deletion>& deletions) {
+    deletions.clear();
+    for (std::size_t i = begin; i < end; ++i)
         for (const int64_t u : saved[i]) deletions.push_back({u, i});
     std::sort(deletions.begin(), deletions.end(), [](const Deletion& a, const Deletion& b) {
         return a.list != b.list ? a.list < b.list : a.place < b.place;
     });
     std::vector<int64_t> vertices;
-    for (std::size_t begin = 0; begin < deletions.size();) {
-        const int64_t u = deletions[begin].list;
-        std::size_t end = begin;
+    for (std::size_t first = 0; first < deletions.size();) {
+        const int64_t u = deletions[first].list;
+        std::size_t last = first;
         vertices.clear();
-        while (end < deletions.size() && deletions[end].list == u) vertices.push_back(set[deletions[end++].place]);
+        while (last < deletions.size() && deletions[last].list == u) vertices.push_back(set[deletions[last++].place]);
         if (vertices.size() == 1)
             unlink(u, vertices.front());
         else
             unlink_many(u, vertices.data(), vertices.data() + vertices.size());
+        first = last;
+    }
+}
+
+// Deletes every removed vertex from its neighbours' lists, given the removed vertices' saved
+// lists in the set's order. The set is taken in consecutive pieces of a bounded number of
+// deletions, piece after piece, which keeps each list's deletions in the set's order and the
+// memory for them small.
+static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    std::vector<Deletion> deletions;
+    for (std::size_t begin = 0; begin < set.size();) {
+        std::size_t end = begin;
+        std::size_t count = 0;
+        while (end < set.size() && (end == begin || count + saved[end].size() <= piece)) count += saved[end++].size();
+        unlink_places(set, saved, begin, end, deletions);
         begin = end;
     }
 }
