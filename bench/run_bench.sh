@@ -157,10 +157,10 @@ if [ "$shared" = 1 ]; then
         graphs+=("$name")
     done
 fi
-for spec in $gen_specs; do
-    model="${spec%%:*}"
-    edges="$(count "${spec#*:}")"
-    name="$model-${spec#*:}"
+for model_edges in $gen_specs; do
+    model="${model_edges%%:*}"
+    edges="$(count "${model_edges#*:}")"
+    name="$model-${model_edges#*:}"
     if [ ! -f "$work/$name.col" ]; then
         note "generating $name"
         "$gen" "$model" -m "$edges" -s "$seed" -o "$work/$name.col" 2>>"$work/gen.log"
