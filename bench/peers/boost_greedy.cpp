@@ -18,10 +18,7 @@ int main(int argc, char** argv) {
     using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
     const double begin = peer::now();
     uint64_t n = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    peer::read_edges(
-        file, [&](uint64_t count) { n = count; },
-        [&](uint64_t u, uint64_t v) { edges.emplace_back(static_cast<uint32_t>(u), static_cast<uint32_t>(v)); });
+    std::vector<std::pair<uint32_t, uint32_t>> edges = peer::read_edge_pairs(file, n);
     const uint64_t m = edges.size();
     Graph graph(edges.begin(), edges.end(), n);
     std::vector<std::pair<uint32_t, uint32_t>>().swap(edges);

@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
     const std::string file = argv[1];
     const double begin = peer::now();
     uint64_t n = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
-    peer::read_edges(
-        file, [&](uint64_t count) { n = count; },
-        [&](uint64_t u, uint64_t v) { edges.emplace_back(static_cast<uint32_t>(u), static_cast<uint32_t>(v)); });
+    std::vector<std::pair<uint32_t, uint32_t>> edges = peer::read_edge_pairs(file, n);
     const uint64_t m = edges.size();
 
     // Row i: its length, then its neighbours (both orientations of every edge).

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace peer {
@@ -121,6 +122,15 @@ void read_edges(const std::string& path, On_header on_header, On_edge on_edge) {
 }
 
 // True when every vertex has a colour >= 0 and no edge of the file joins two of one colour.
+// The edges of the file as pairs of 32-bit vertex numbers; n receives the vertex count.
+inline std::vector<std::pair<uint32_t, uint32_t>> read_edge_pairs(const std::string& path, uint64_t& n) {
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    read_edges(
+        path, [&](uint64_t count) { n = count; },
+        [&](uint64_t u, uint64_t v) { edges.emplace_back(static_cast<uint32_t>(u), static_cast<uint32_t>(v)); });
+    return edges;
+}
+
 template <class Colour>
 bool proper(const std::string& path, const std::vector<Colour>& colour) {
     bool ok = true;

@@ -71,12 +71,7 @@ void expect_report_properties(const Random_case& c, const Report& report) {
     EXPECT_LE(report.colours, greedy_ceiling);
     const bool optimal = report.colours == static_cast<uint64_t>(report.clique);
     EXPECT_EQ(report.lines[4], optimal ? "optimal solution found" : "");
-    if (c.n <= exact_limit) {
-        const Exact_numbers exact = exact_numbers(c.n, c.edges);
-        EXPECT_LE(report.clique, exact.clique) << "clique bound above the clique number";
-        EXPECT_GE(report.colours, static_cast<uint64_t>(exact.chromatic))
-            << "fewer colours than the chromatic number";
-    }
+    expect_within_exact_numbers(c, report.clique, report.colours);
 }
 
 // A run with a time limit can be repeated exactly only when it stopped on the optimum or on

@@ -4,6 +4,8 @@
 
 #include "support/test_graph.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -149,4 +151,13 @@ inline Exact_numbers exact_numbers(int64_t n, const Edge_list& edges) {
     }
     result.chromatic = colours[subsets - 1];
     return result;
+}
+
+// For a graph small enough to solve exactly: the clique found is no larger than the clique
+// number and the colouring uses no fewer colours than the chromatic number.
+inline void expect_within_exact_numbers(const Random_case& c, int64_t clique, uint64_t colours) {
+    if (c.n > exact_limit) return;
+    const Exact_numbers exact = exact_numbers(c.n, c.edges);
+    EXPECT_LE(clique, exact.clique) << "clique bound above the clique number";
+    EXPECT_GE(colours, static_cast<uint64_t>(exact.chromatic)) << "fewer colours than the chromatic number";
 }

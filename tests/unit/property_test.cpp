@@ -60,12 +60,7 @@ void expect_properties(const Random_case& c, const Outcome& run) {
     if (c.n > 0) {
         EXPECT_GE(run.clique, 1) << "no vertex taken as a clique";
     }
-    if (c.n <= exact_limit) {
-        const Exact_numbers exact = exact_numbers(c.n, c.edges);
-        EXPECT_LE(run.clique, exact.clique) << "clique bound above the clique number";
-        EXPECT_GE(run.colours, static_cast<uint64_t>(exact.chromatic))
-            << "fewer colours than the chromatic number";
-    }
+    expect_within_exact_numbers(c, run.clique, run.colours);
 }
 
 void expect_same_run(const Outcome& first, const Outcome& second) {
