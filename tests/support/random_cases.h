@@ -63,12 +63,7 @@ inline Random_case random_case(std::mt19937_64& gen, int64_t max_n, int64_t limi
     const int64_t n = std::uniform_int_distribution<int64_t>(0, max_n)(gen);
     const double density = edge_densities[std::uniform_int_distribution<std::size_t>(
         0, std::size(edge_densities) - 1)(gen)];
-    std::bernoulli_distribution has_edge(density);
-    Edge_list edges;
-    for (int64_t u = 1; u <= n; ++u)
-        for (int64_t v = u + 1; v <= n; ++v)
-            if (has_edge(gen)) edges.emplace_back(u, v);
-    return with_random_options(gen, n, std::move(edges), limit);
+    return with_random_options(gen, n, random_edges(n, density, gen), limit);
 }
 
 inline std::vector<Random_case> random_cases(uint64_t generator_seed, int count, int64_t max_n,

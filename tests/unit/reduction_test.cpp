@@ -155,16 +155,12 @@ TEST(Reduction, InvariantsHoldOnRandomGraphs) {
     for (int round = 0; round < 40; ++round) {
         const int64_t n = 5 + static_cast<int64_t>(generator() % 40);
         const double density = 0.05 + 0.3 * static_cast<double>(generator() % 100) / 100.0;
-        std::bernoulli_distribution edge(density);
-        Edge_list edges;
+        const Edge_list edges = random_edges(n, density, generator);
         std::vector<std::set<int64_t>> neighbours(n + 1);
-        for (int64_t u = 1; u <= n; ++u)
-            for (int64_t v = u + 1; v <= n; ++v)
-                if (edge(generator)) {
-                    edges.push_back({u, v});
-                    neighbours[u].insert(v);
-                    neighbours[v].insert(u);
-                }
+        for (const auto& [u, v] : edges) {
+            neighbours[u].insert(v);
+            neighbours[v].insert(u);
+        }
         load_graph_for_search(n, edges);
         std::vector<bool> remaining(n + 1, true);
         remaining[0] = false;

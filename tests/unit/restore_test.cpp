@@ -135,11 +135,8 @@ TEST(Restore, RandomGraphsAreProperlyColouredAfterEveryReduction) {
     std::mt19937_64 generator(7);
     for (int round = 0; round < 40; ++round) {
         const int64_t n = 5 + static_cast<int64_t>(generator() % 50);
-        std::bernoulli_distribution edge(0.05 + 0.3 * static_cast<double>(generator() % 100) / 100.0);
-        Edge_list edges;
-        for (int64_t u = 1; u <= n; ++u)
-            for (int64_t v = u + 1; v <= n; ++v)
-                if (edge(generator)) edges.push_back({u, v});
+        const double density = 0.05 + 0.3 * static_cast<double>(generator() % 100) / 100.0;
+        const Edge_list edges = random_edges(n, density, generator);
         load_graph_for_search(n, edges);
         for (int call = 0; call < 8 && !remaining_vertex.vec.empty(); ++call) {
             remove_independent_set(1 + static_cast<int64_t>(generator() % 6));

@@ -102,15 +102,6 @@ TEST(SearchLoop, NoVerticesNoSearch) {
     EXPECT_TRUE(all_independent_set.empty());
 }
 
-Edge_list random_graph(std::mt19937_64& generator, int64_t n, double density) {
-    std::bernoulli_distribution edge(density);
-    Edge_list edges;
-    for (int64_t u = 1; u <= n; ++u)
-        for (int64_t v = u + 1; v <= n; ++v)
-            if (edge(generator)) edges.push_back({u, v});
-    return edges;
-}
-
 TEST(SearchLoop, IncumbentIsAProperColouringOfTheInput) {
     std::mt19937_64 generator(99);
     struct Case {
@@ -120,7 +111,7 @@ TEST(SearchLoop, IncumbentIsAProperColouringOfTheInput) {
     };
     for (const Case& c : {Case{30, 0.2, 0}, Case{60, 0.1, 0}, Case{120, 0.05, 0}, Case{80, 0.5, 0},
                           Case{150, 0.08, 1}}) {
-        const Edge_list edges = random_graph(generator, c.n, c.density);
+        const Edge_list edges = random_edges(c.n, c.density, generator);
         load_graph(c.n, edges);
         run_search(64, c.limit);
         EXPECT_TRUE(is_proper_colouring(c.n, edges, best_vertex_color, best_color_num)) << c.n;
@@ -163,7 +154,7 @@ TEST(SearchLoop, SameSeedSameResult) {
 TEST(SearchLoop, SameSeedSameResultWithManyStarts) {
     // One iteration on a random graph with a start from every vertex and sampled picks.
     std::mt19937_64 generator(5);
-    const Edge_list edges = random_graph(generator, 200, 0.1);
+    const Edge_list edges = random_edges(200, 0.1, generator);
     auto run = [&] {
         srandom(77);
         load_graph(200, edges);
