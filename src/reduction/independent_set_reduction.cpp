@@ -32,7 +32,7 @@ bool find_independent_set_sequentially(int64_t lb) {
 
 // Deletes v from the list of u: the last entry takes its place.
 static void unlink(int64_t u, int64_t v) {
-    std::vector<int64_t>& list = adjacency_list[u];
+    Neighbour_list& list = adjacency_list[u];
     for (int64_t& entry : list) {
         if (entry != v) continue;
         entry = list.back();
@@ -44,7 +44,7 @@ static void unlink(int64_t u, int64_t v) {
 // Deletes the vertices, in their order, from the list of u, with the position of every entry
 // known in candidate_degree instead of a search of the list for each one.
 static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
-    std::vector<int64_t>& list = adjacency_list[u];
+    Neighbour_list& list = adjacency_list[u];
     for (std::size_t p = 0; p < list.size(); ++p) candidate_degree[list[p]] = static_cast<int64_t>(p);
     for (; first != last; ++first) {
         const int64_t p = candidate_degree[*first];
@@ -63,8 +63,8 @@ struct Deletion {
 // Deletes the removed vertices of places begin..end-1 from their neighbours' lists. A vertex
 // stands at most once in a list, so ordering the deletions by list and then by place in the set
 // keeps each list's deletions in the set's order.
-static void unlink_places(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved,
-                          std::size_t begin, std::size_t end, std::vector<Deletion>& deletions) {
+static void unlink_places(const std::vector<int64_t>& set, const std::vector<Neighbour_list>& saved, std::size_t begin,
+                          std::size_t end, std::vector<Deletion>& deletions) {
     deletions.clear();
     for (std::size_t i = begin; i < end; ++i)
         for (const int64_t u : saved[i]) deletions.push_back({u, i});
@@ -89,7 +89,7 @@ static void unlink_places(const std::vector<int64_t>& set, const std::vector<std
 // lists in the set's order. The set is taken in consecutive pieces of a bounded number of
 // deletions, piece after piece, which keeps each list's deletions in the set's order and the
 // memory for them small.
-static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
+static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<Neighbour_list>& saved) {
     constexpr std::size_t piece = std::size_t{1} << 20;
     std::vector<Deletion> deletions;
     for (std::size_t begin = 0; begin < set.size();) {
@@ -104,7 +104,7 @@ static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::v
 bool remove_independent_set(int64_t lb) {
     if (!find_independent_set_sequentially(lb)) return false;
     const std::vector<int64_t>& set = all_independent_set.back();
-    std::vector<std::vector<int64_t>> saved_lists;
+    std::vector<Neighbour_list> saved_lists;
     saved_lists.reserve(set.size());
     for (const int64_t v : set) {
         saved_lists.push_back(std::move(adjacency_list[v]));

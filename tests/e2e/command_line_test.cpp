@@ -264,10 +264,10 @@ TEST(Report, FourthLineTellsWhetherTheColouringMeetsTheBound) {
     EXPECT_GE(std::stoll(out.substr(colours_at + 14)), 4) << out;
 }
 
-// The checker opens the file a second time. Here the file is a named pipe that is unlinked as
-// soon as the reader has opened it: the reader reads the graph through the pipe, the checker
-// then finds no file. The pipe also shows that the file is read in one pass.
-TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
+// The graph is read twice and then checked, so it must come from a file that can be read
+// again: a named pipe is refused once it is opened, with the reason. (The file removed before
+// the check is in rereading_test.cpp.)
+TEST(Input, NamedPipeIsRefusedWithAReason) {
     char folder[] = "/tmp/sparsecol-fifo-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string pipe_path = std::string(folder) + "/triangle.col";
@@ -282,14 +282,11 @@ TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
         if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (writer < 0) writer = open(pipe_path.c_str(), O_RDWR); // releases a reader, whatever happened
-    unlink(pipe_path.c_str());
-    const std::string text = "p edge 3 3\n" + triangle_edges;
-    fcntl(writer, F_SETFL, 0);
-    const bool written = write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(writer);
     solver.join();
+    unlink(pipe_path.c_str());
     rmdir(folder);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report + "verify: in_file error\n");
+    EXPECT_EQ(run.out, "in_file error\n");
     EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a pipe or a device, not a file"), std::string::npos) << run.err;
 }
