@@ -24,7 +24,7 @@ static constexpr int safe_digits = 18;
 static_assert(std::endian::native == std::endian::little, "the digit scan reads eight bytes as one number");
 
 // Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
-static const char* skip_blanks(const char* p, uint64_t& lines) {
+[[gnu::always_inline]] static inline const char* skip_blanks(const char* p, uint64_t& lines) {
     while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
     return p;
 }
@@ -46,7 +46,7 @@ static uint64_t eight_digit_value(uint64_t digits) {
 
 // A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
 // Reads up to 19 bytes past the sign, so p must lie that far inside the block.
-static const char* plain_number(const char* p, int64_t& value) {
+[[gnu::always_inline]] static inline const char* plain_number(const char* p, int64_t& value) {
     const bool negative = *p == '-';
     p += *p == '-' || *p == '+';
     uint64_t bytes = 0;
@@ -214,7 +214,8 @@ std::optional<Instance_header> find_header(Token_reader& in) {
 // One plain triple from p, which lies at least reach bytes before the end of the block: a
 // word and two plain numbers, each token starting before far. nullptr when the triple is not
 // plain; lines then holds no meaning.
-static const char* plain_triple(const char* p, const char* far, int64_t& u, int64_t& v, uint64_t& lines) {
+[[gnu::always_inline]] static inline const char* plain_triple(const char* p, const char* far, int64_t& u, int64_t& v,
+                                                              uint64_t& lines) {
     p = skip_blanks(p, lines);
     if (p >= far) return nullptr;
     if (is_blank(static_cast<unsigned char>(p[1]))) {

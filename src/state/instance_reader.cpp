@@ -20,6 +20,7 @@
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 static Input_fault fault_at(uint64_t line, std::string what) {
     return {line, std::move(what)};
@@ -101,8 +102,22 @@ template <class Chosen> static void lay_out(int64_t* block, Chosen chosen) {
     }
 }
 
+// Large pages for a block of at least this size: the lists are placed, and later searched, in
+// random order, and with small pages nearly every access would miss the address cache.
+static constexpr std::size_t large_page = std::size_t{2} << 20;
+
+// A block for the entries, on large pages when it is large and the system gives them on request.
+static int64_t* entry_block(uint64_t entries) {
+    const std::size_t bytes = std::max<uint64_t>(entries, 1) * sizeof(int64_t);
+    if (bytes < large_page) return static_cast<int64_t*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
+    void* const block = std::aligned_alloc(large_page, rounded);
+    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<int64_t*>(block);
+}
+
 void allocate_neighbour_entries(uint64_t entries) {
-    auto* block = static_cast<int64_t*>(std::malloc(std::max<uint64_t>(entries, 1) * sizeof(int64_t)));
+    int64_t* const block = entry_block(entries);
     if (block == nullptr) throw std::bad_alloc();
     neighbour_entries.reset(block);
     lay_out(block, [](std::size_t) { return std::size_t{0}; });
