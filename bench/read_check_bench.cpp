@@ -115,7 +115,9 @@ bool timed_read(const std::string& file, double& seconds) {
     return true;
 }
 
-void print(const char* key, double value) { std::printf("%-22s %.6g\n", key, value); }
+void print(const char* key, double value) {
+    std::printf("%-22s %.6g\n", key, value);
+}
 void print(const char* key, uint64_t value) {
     std::printf("%-22s %llu\n", key, static_cast<unsigned long long>(value));
 }
@@ -128,9 +130,12 @@ int main(int argc, char** argv) {
     bool with_istream = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--no-istream") with_istream = false;
-        else if (file.empty() && arg[0] != '-') file = arg;
+        if (arg == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--no-istream")
+            with_istream = false;
+        else if (file.empty() && arg[0] != '-')
+            file = arg;
         else {
             std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream]\n");
             return 2;
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
     // The memory the data model needs once the file is read: 2m neighbour entries of 8 bytes,
     // and per vertex the list header (24), color_indicator, vertex_color, candidate_degree,
     // index_vertex_vec, remaining_vertex's two slots (8 each) and conflict_vertex_in_color (24).
-    const double floor_bytes = 16.0 * static_cast<double>(m) + 96.0 * static_cast<double>(n + 1);
+    const double floor_bytes = 16.0 * static_cast<double>(m) + 88.0 * static_cast<double>(n + 1);
     print("rss_before_read_mb", static_cast<double>(rss_before_read) / 1024.0);
     print("read_peak_rss_mb", static_cast<double>(read_peak_kb) / 1024.0);
     print("read_kept_rss_mb", static_cast<double>(kept_kb) / 1024.0);
