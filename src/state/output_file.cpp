@@ -40,9 +40,13 @@ static bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the descriptor is open for writing on this file (a closed standard descriptor that
+// the solver holds with a read-only placeholder is not).
 static bool is_file_of(int descriptor, const struct stat& file) {
     struct stat open_file;
-    return fstat(descriptor, &open_file) == 0 && same_inode(open_file, file);
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(descriptor, &open_file) == 0 &&
+           same_inode(open_file, file);
 }
 
 static std::string folder_of(const std::string& path) {
