@@ -74,7 +74,7 @@ static void lengthen(Neighbour_list& list) {
 }
 
 void count_edges(const std::vector<Edge_triple>& batch) {
-    constexpr std::size_t ahead = 16;
+    constexpr std::size_t ahead = 32;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + ahead < batch.size()) {
             prefetch<true>(&adjacency_list[batch[i + ahead].u]);
@@ -130,8 +130,8 @@ static const int64_t* slice_end(int64_t u, const int64_t* block_end) {
 }
 
 bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries) {
-    constexpr std::size_t headers_ahead = 16;
-    constexpr std::size_t slots_ahead = 8;
+    constexpr std::size_t headers_ahead = 32;
+    constexpr std::size_t slots_ahead = 16;
     const int64_t* const block_end = neighbour_entries.get() + entries;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + headers_ahead < batch.size()) {
