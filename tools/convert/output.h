@@ -6,11 +6,11 @@
 #include <string>
 
 struct Output_plan {
-    std::string input_name; // as given on the command line
+    std::string input_name;   // as given on the command line
     Format format = Format::snap;
-    bool detected = false; // the format was chosen by detection
+    bool detected = false;    // the format was chosen by detection
     bool compressed = false;
-    std::string map_file; // -m FILE, empty for c map lines in the preamble
+    std::string map_file;     // -m FILE, empty for c map lines in the preamble
 };
 
 // Writes the graph to path ("" for standard output). False (with errno set) on failure.
