@@ -157,11 +157,19 @@ class Metis_shape {
     // Whether the lines seen make a whole METIS file: the header's n vertex lines, listing
     // every one of its m edges from both ends (2m neighbour entries).
     bool complete() const { return alive_ && header_ && vertex_lines_ == header_->n && entries_ == 2 * header_->m; }
-    // Whether the lines seen hold something an edge list would not: blank lines between the
-    // data lines, or lines with another number of fields than the first.
-    bool unlike_edge_list() const { return unlike_edge_list_; }
+    // Whether the lines seen hold something an edge list would not: lines with another number
+    // of fields than the first, or blank lines between data lines.
+    bool unlike_edge_list() const { return varying_fields_ || blank_between_; }
+    bool varying_fields() const { return varying_fields_; }
     // The number of the header line (from 1), 0 before it.
     uint64_t header_line() const { return header_line_; }
+    // What the lines hold against what the header announces, for a message.
+    std::string counts() const {
+        return "the header gives " + counted(header_->n, "vertex", "vertices") + " and " +
+               counted(header_->m, "edge", "edges") + " (" + counted(2 * header_->m, "neighbour", "neighbours") +
+               "), the file has " + counted(vertex_lines_, "vertex line", "vertex lines") + " listing " +
+               counted(entries_, "neighbour", "neighbours");
+    }
 
   private:
     bool fits(std::string_view line) {
@@ -181,6 +189,10 @@ class Metis_shape {
         }
         if (vertex_lines_ == header_->n) return blank;
         ++vertex_lines_;
+        if (blank)
+            blank_pending_ = true;
+        else if (blank_pending_)
+            blank_between_ = true;
         std::size_t found = 0;
         const uint64_t leading = (header_->sizes ? 1 : 0) + header_->vertex_weights;
         for (bool more = !blank; more; more = fields.next(field), ++found) {
@@ -192,7 +204,7 @@ class Metis_shape {
             ++entries_;
         }
         if (found < leading || (header_->edge_weights && (found - leading) % 2 != 0)) return false;
-        if (found != header_fields_) unlike_edge_list_ = true;
+        if (!blank && found != header_fields_) varying_fields_ = true;
         return true;
     }
 
@@ -203,22 +215,30 @@ class Metis_shape {
     uint64_t header_line_ = 0;
     uint64_t vertex_lines_ = 0;
     uint64_t entries_ = 0;
-    bool unlike_edge_list_ = false;
+    bool varying_fields_ = false;
+    bool blank_pending_ = false; // a blank vertex line was seen
+    bool blank_between_ = false; // and a data line after it
 };
 
-// The complete lines at the start of the input: those within the first 64 KiB, and at least
-// the first three, however long; all lines when the input is shorter.
-std::vector<std::string_view> sample_lines(Line_reader& in) {
+// The complete lines at the start of the input: those within its first 2 MiB, and at least
+// the first three, however long; whole when that is all of the input.
+struct Sample {
+    std::vector<std::string_view> lines;
+    bool whole = false;
+};
+
+Sample sample_of(Line_reader& in) {
     constexpr std::size_t least_lines = 3;
-    std::size_t bytes = std::size_t{64} << 10;
+    std::size_t bytes = std::size_t{2} << 20;
     for (;;) {
+        Sample sample;
         std::string_view text = in.look_ahead(bytes);
-        const bool all = in.look_ahead_is_all();
-        std::vector<std::string_view> lines;
+        sample.whole = in.look_ahead_is_all() && text.size() <= bytes;
+        text = text.substr(0, bytes);
         std::string_view line;
-        while (take_line(text, all, line)) lines.push_back(line);
-        if (lines.size() >= least_lines || all) return lines;
-        bytes = 2 * (bytes + text.size());
+        while (take_line(text, sample.whole, line)) sample.lines.push_back(line);
+        if (sample.lines.size() >= least_lines || sample.whole) return sample;
+        bytes *= 2;
     }
 }
 
@@ -238,7 +258,8 @@ bool plain_lines(const std::vector<std::string_view>& lines) {
 } // namespace
 
 Detected detect_format(Line_reader& in, const std::string& path) {
-    const std::vector<std::string_view> lines = sample_lines(in);
+    const Sample sample = sample_of(in);
+    const std::vector<std::string_view>& lines = sample.lines;
     if (!lines.empty() && lower(lines[0]).starts_with("%%matrixmarket")) return {Format::mtx, false};
     std::string name = lower(path);
     for (const char* packed : {".gz", ".gzip"})
@@ -248,8 +269,17 @@ Detected detect_format(Line_reader& in, const std::string& path) {
     Metis_shape shape;
     for (const std::string_view line : lines) shape.add(line);
     // A sample that is the whole file is judged as a whole; a part can only be judged so far.
-    const bool whole = in.look_ahead_is_all();
-    if (shape.unlike_edge_list() && (whole ? shape.complete() : shape.alive())) return {Format::metis, true};
+    if (!sample.whole) {
+        if (shape.alive() && shape.unlike_edge_list()) return {Format::metis, true};
+    } else if (shape.complete()) {
+        if (shape.unlike_edge_list()) return {Format::metis, true};
+    } else if (shape.alive() && shape.varying_fields()) {
+        fail(shape.header_line(), "the file is neither clearly METIS nor clearly an edge list: its lines read as "
+                                  "METIS with this line as the header, but " +
+                                      shape.counts() +
+                                      ", and an edge list has no lines of varying length: -F metis or -F snap "
+                                      "chooses the format");
+    }
     return {plain_lines(lines) ? Format::plain : Format::snap, true};
 }
 

@@ -27,10 +27,11 @@ struct Detected {
 //  - a first line beginning with %%MatrixMarket: Matrix Market;
 //  - a name ending in .mtx: Matrix Market; in .graph or .metis: METIS (before any .gz);
 //  - lines that read as a METIS file (a header of two to four integers, then vertex lines
-//    of neighbours within 1..n) and that an edge list would not have (blank lines between
-//    data lines, or lines with another number of fields than the first): METIS. The sample
-//    is the first 64 KiB (and at least three lines); when that is the whole file, its vertex
-//    lines must also match the header's counts;
+//    of neighbours within 1..n) and that an edge list would not have (lines with another
+//    number of fields than the first, or blank lines between data lines): METIS. The sample
+//    is the first 2 MiB (and at least three lines); when that is the whole file, its lines
+//    must also match the header's counts (n vertex lines, 2m neighbours), and a file that
+//    fits METIS but for the counts, with lines of varying length, is refused as ambiguous;
 //  - only lines of exactly two integers, no comment lines: plain;
 //  - otherwise: SNAP.
 Detected detect_format(Line_reader& in, const std::string& path);
