@@ -242,9 +242,12 @@ Sample sample_of(Line_reader& in) {
     }
 }
 
-// Whether every data line of the sample is two integers and no line is a comment.
+// Whether every data line within the first 64 KiB of the sample is two integers and no line
+// is a comment. Further lines need no look: a plain list becomes SNAP where they differ.
 bool plain_lines(const std::vector<std::string_view>& lines) {
+    constexpr std::size_t plain_sample_bytes = std::size_t{64} << 10;
     for (const std::string_view line : lines) {
+        if (static_cast<std::size_t>(line.data() - lines.front().data()) >= plain_sample_bytes) break;
         Fields fields(line);
         std::string_view field;
         if (!fields.next(field)) continue;

@@ -9,15 +9,27 @@
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static constexpr std::size_t first_buffer_size = std::size_t{4} << 20;
 static constexpr std::size_t packed_buffer_size = std::size_t{1} << 20;
 static constexpr std::size_t read_size_cap = std::size_t{1} << 30;
 
-// Eight bytes at a time: a word holds a line end when one of its bytes equals '\n' or '\r'.
-// The lowest flagged byte of the zero-byte test is always a true one, which little-endian
-// order turns into the first such byte.
+// Sixteen bytes at a time where SSE2 is there, else eight: a block holds a line end when one
+// of its bytes equals '\n' or '\r'. (In the eight-byte test the lowest flagged byte is always
+// a true one, which little-endian order turns into the first such byte.)
 const char* find_line_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i carriage = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, feed), _mm_cmpeq_epi8(block, carriage)));
+        if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t ones = 0x0101010101010101u;
         constexpr uint64_t highs = 0x8080808080808080u;
@@ -30,6 +42,7 @@ const char* find_line_end(const char* p, const char* end) {
             if (found != 0) return p + std::countr_zero(found) / 8;
         }
     }
+#endif
     while (p != end && *p != '\n' && *p != '\r') ++p;
     return p;
 }
