@@ -21,7 +21,7 @@ struct Prepared {
     std::string file;        // the name given with -f
     std::string path;        // what the reader and the checker open
     int slot = -1;           // the temporary-file slot of a copy, -1 for the file itself
-    bool seen = false;       // whether seen holds the file as prepared
+    bool seen = false;       // whether status holds the file as prepared
     struct stat status = {}; // the file at path as prepared
 };
 
