@@ -1,8 +1,10 @@
 // The instance given as something other than a plain file that can be read twice: a pipe, a
-// process substitution, a FIFO, gzip data (whole, in two members, truncated, damaged), a file
-// whose first line is 100 MB long, a stream of 100 MB without a line feed, and a file replaced
+// process substitution, a FIFO, gzip data (whole, in two members, truncated, damaged), a bad
+// edge behind a line of 2 MB (its line number as in the text), a file or a stream whose first
+// line is 100 MB long, a stream of 100 MB without a line feed, and a file replaced or rewritten
 // while the run goes on. Each row runs one shell command; the streams are copied into the
-// scratch folder's tmp/ (TMPDIR), which must be empty again when the run has ended.
+// scratch folder's tmp/ (TMPDIR), which must be empty again when the run has ended. Memory is
+// bounded only as a limit of address space (ulimit -v), not measured.
 #include "sanitizer_build.h"
 #include "support/run_binary.h"
 
@@ -110,6 +112,12 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
     const fs::path replaced = dir / "replaced.col";
     spit(replaced, "p edge 4 3" + std::string(1'000'000, ' ') + "\ne 1 2\ne 2 3\ne 3 4\n");
     spit(dir / "other.col", "p edge 3 2\ne 1 2\ne 2 3\n");
+    const fs::path rewritten = dir / "rewritten.col";
+    spit(rewritten, slurp(replaced));
+    // A vertex out of range on line 5, behind a line longer than the header search looks at.
+    const std::string bad_edge = "c " + std::string(2'000'000, 'x') + "\nc\np edge 10 1\ne 1 2\ne 1 11\n";
+    spit(dir / "bad-edge.col", bad_edge);
+    spit(dir / "bad-edge", gzip(bad_edge));
 
     const std::string bin = std::string("TMPDIR=") + quoted(dir / "tmp") + " '" + SPARSECOL_BINARY + "'";
     const std::string options = " -s 1 -t 0";
@@ -129,8 +137,18 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                 "p edge 40 228\nin_file error\n", ": the gzip data ends early (truncated file?)\n"),
         refused("gzip file with a damaged check sum", "/bin/sh", bin + " -f " + quoted(dir / "damaged.gz") + options,
                 "p edge 40 228\nin_file error\n", ": damaged gzip data: incorrect data check\n"),
+        refused("a bad edge through a pipe: the line numbers of the text", "/bin/sh",
+                "cat " + quoted(dir / "bad-edge.col") + " | " + bin + " -f /dev/stdin" + options,
+                "p edge 10 1\nin_file error\n", "sparsecol: /dev/stdin:5: vertex 11 is outside 1..10\n"),
+        refused("a bad edge in gzip data: the line numbers of the text", "/bin/sh",
+                bin + " -f " + quoted(dir / "bad-edge") + options, "p edge 10 1\nin_file error\n",
+                "sparsecol: " + (dir / "bad-edge").string() + ":5: vertex 11 is outside 1..10\n"),
         same("a 100 MB line before the header, in 200 MB of address space", "/bin/sh",
              "ulimit -v 200000 && " + bin + " -f " + quoted(dir / "long-line.col") + options, true),
+        same("a 100 MB line before the header through a pipe, in 200 MB of address space", "/bin/sh",
+             "cat " + quoted(dir / "long-line.col") + " | { ulimit -v 200000 && " + bin + " -f /dev/stdin" + options +
+                 "; }",
+             true),
         refused("a stream of 100 MB without a line feed, in 200 MB of address space", "/bin/sh",
                 "head -c 100000000 /dev/zero | { ulimit -v 200000 && " + bin + " -f /dev/stdin" + options + "; }",
                 "in_file error\n", "/dev/stdin: no header line", true),
@@ -139,6 +157,12 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                     quoted(dir / "other.col") + " " + quoted(replaced) + "; tail -n 1; }; exit ${PIPESTATUS[0]}",
                 "wrong answer\n",
                 "sparsecol: " + replaced.string() + ": the file was replaced by another after it was read"),
+        refused("the file rewritten in place while the run goes on", "/bin/bash",
+                bin + " -f " + quoted(rewritten) + options + " | { head -c 1 > " + quoted(dir / "first") + "; cat " +
+                    quoted(dir / "other.col") + " > " + quoted(rewritten) + "; tail -n 1; }; exit ${PIPESTATUS[0]}",
+                "wrong answer\n",
+                "sparsecol: " + rewritten.string() +
+                    ": the file changed (size or modification time) after it was read"),
     };
 
     const Run_result reference = run_sparsecol({"-f", plain.string(), "-s", "1", "-t", "0"});
