@@ -1,8 +1,8 @@
 // The instance given as something other than a plain file that can be read twice: a pipe, a
 // process substitution, a FIFO, gzip data (whole, in two members, truncated, damaged), a bad
 // edge behind a line of 2 MB (its line number as in the text), a file or a stream whose first
-// line is 100 MB long, a stream of 100 MB without a line feed, and a file replaced or rewritten
-// while the run goes on. Each row runs one shell command; the streams are copied into the
+// line is 100 MB long, a stream of 100 MB without a line feed, /dev/zero, and a file replaced or
+// rewritten while the run goes on. Each row runs one shell command; the streams are copied into the
 // scratch folder's tmp/ (TMPDIR), which must be empty again when the run has ended. Memory is
 // bounded only as a limit of address space (ulimit -v), not measured.
 #include "sanitizer_build.h"
@@ -85,9 +85,9 @@ Source_row same(std::string name, std::string shell, std::string script, bool ne
 }
 
 Source_row refused(std::string name, std::string shell, std::string script, std::string out, std::string err_part,
-                   bool needs_address_limit = false) {
-    return {std::move(name),    std::move(shell), std::move(script), false, std::move(out), std::move(err_part), 1,
-            needs_address_limit};
+                   bool needs_address_limit = false, int status = 1) {
+    return {std::move(name),     std::move(shell), std::move(script),  false, std::move(out),
+            std::move(err_part), status,           needs_address_limit};
 }
 
 } // namespace
@@ -119,7 +119,7 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
     spit(dir / "bad-edge.col", bad_edge);
     spit(dir / "bad-edge", gzip(bad_edge));
 
-    const std::string bin = std::string("TMPDIR=") + quoted(dir / "tmp") + " '" + SPARSECOL_BINARY + "'";
+    const std::string bin = std::string("env TMPDIR=") + quoted(dir / "tmp") + " '" + SPARSECOL_BINARY + "'";
     const std::string options = " -s 1 -t 0";
     const std::vector<Source_row> rows = {
         same("pipe into /dev/stdin", "/bin/sh", "cat " + quoted(plain) + " | " + bin + " -f /dev/stdin" + options),
@@ -152,6 +152,11 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
         refused("a stream of 100 MB without a line feed, in 200 MB of address space", "/bin/sh",
                 "head -c 100000000 /dev/zero | { ulimit -v 200000 && " + bin + " -f /dev/stdin" + options + "; }",
                 "in_file error\n", "/dev/stdin: no header line", true),
+        // /dev/zero never ends: the run reads on, in constant memory, until timeout's SIGTERM
+        // (status 124 from timeout); the copy of the stream goes with the process.
+        refused("/dev/zero until SIGTERM, in 200 MB of address space", "/bin/sh",
+                "ulimit -v 200000 && timeout 2 " + bin + " -f /dev/zero" + options, "",
+                "interrupted before the search had a colouring", true, 124),
         refused("the file replaced while the run goes on", "/bin/bash",
                 bin + " -f " + quoted(replaced) + options + " | { head -c 1 > " + quoted(dir / "first") + "; mv " +
                     quoted(dir / "other.col") + " " + quoted(replaced) + "; tail -n 1; }; exit ${PIPESTATUS[0]}",
