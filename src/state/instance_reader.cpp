@@ -10,6 +10,7 @@
 #include "state/instance_reader.h"
 
 #include "state/instance_format.h"
+#include "state/instance_source.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
 
@@ -153,11 +154,12 @@ static std::optional<Input_fault> read_edges(Token_reader& in, const Instance_he
         enter_triples(batch);
     }
     // The line of the triple that could not be read in full, where its first word stands.
+    const uint64_t stopped_at = in.word_line();
+    if (status == Triple::incomplete) in.check_rest_of_gzip();
+    if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     if (status == Triple::incomplete)
-        outcome.notes.push_back(fault_at(in.word_line(), "edge reading stopped here: an edge is a word and two vertex "
-                                                         "numbers; the rest of the file is ignored"));
-    if (in.read_error() != 0)
-        return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
+        outcome.notes.push_back(fault_at(stopped_at, "edge reading stopped here: an edge is a word and two vertex "
+                                                     "numbers; the rest of the file is ignored"));
     return std::nullopt;
 }
 
@@ -180,7 +182,7 @@ static std::string hidden_header(const Header_clues& clues) {
 
 static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
                                                const Header_clues& clues) {
-    if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
+    if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!header)
         return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
                                hidden_header(clues));
@@ -200,7 +202,13 @@ static Read_outcome load(const std::string& file) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
         return outcome;
     }
-    Token_reader in(file);
+    std::string reason;
+    const std::optional<std::string> path = prepare_instance(file, reason);
+    if (!path) {
+        outcome.fault = fault_at(0, reason);
+        return outcome;
+    }
+    Token_reader in(*path);
     if (!in.is_open()) {
         outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
         return outcome;
@@ -212,6 +220,11 @@ static Read_outcome load(const std::string& file) {
     if (!header->n_token.empty())
         outcome.notes.push_back(
             fault_at(header->line_number, count_origin(*header) + " (the number at its start; the rest is not read)"));
+    if (header->line_cut)
+        outcome.notes.push_back(
+            fault_at(header->line_number, "header line longer than " + std::to_string(line_prefix_limit) +
+                                              " bytes: only its first " + std::to_string(line_prefix_limit) +
+                                              " bytes were read and echoed"));
 
     const int64_t n = *header->n;
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);
