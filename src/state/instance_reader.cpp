@@ -10,6 +10,7 @@
 #include "state/instance_reader.h"
 
 #include "state/instance_format.h"
+#include "state/instance_source.h"
 #include "state/memory_admission.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
@@ -53,14 +54,30 @@ void begin_graph(int64_t n) {
     indicator.assign(static_cast<std::size_t>(n) + 1, false);
 }
 
-static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line) {
-    const int64_t x = u >= 1 && u <= n ? v : u;
-    return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n));
+// A token as a reason quotes it: at most 40 bytes, control bytes as '?'.
+static std::string quoted(const std::string& token) {
+    std::string text = token.substr(0, 40);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+    return "'" + text + (token.size() > 40 ? "...'" : "'");
 }
 
-std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n) {
+// How n was read when the header's third token holds more than a number: "vertex count 1 read
+// from '1e3'"; empty otherwise.
+static std::string count_origin(const Instance_header& header) {
+    if (header.n_token.empty()) return "";
+    return "vertex count " + std::to_string(*header.n) + " read from " + quoted(header.n_token);
+}
+
+static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line, const std::string& origin) {
+    const int64_t x = u >= 1 && u <= n ? v : u;
+    return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n) +
+                              (origin.empty() ? "" : " (" + origin + ")"));
+}
+
+std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n, const std::string& origin) {
     for (const Edge_triple& e : batch) {
-        if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line);
+        if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line, origin);
         if (e.u == e.v)
             return fault_at(e.line, "edge from vertex " + std::to_string(e.u) +
                                         " to itself: a graph with a loop has no proper colouring");
@@ -205,34 +222,39 @@ struct First_pass {
 };
 
 // The first pass: checks every edge and counts the neighbours of each vertex.
-static std::optional<Input_fault> count_pass(Token_reader& in, int64_t n, First_pass& pass, Read_outcome& outcome) {
+static std::optional<Input_fault> count_pass(Token_reader& in, const Instance_header& header, First_pass& pass,
+                                             Read_outcome& outcome) {
+    const int64_t n = *header.n;
+    const std::string origin = count_origin(header);
     std::vector<Edge_triple> batch;
     batch.reserve(triple_batch);
     Triple status = Triple::edge;
     while (status == Triple::edge) {
         status = read_triples(in, batch, triple_batch);
-        if (auto fault = check_edges(batch, n)) return fault;
+        if (auto fault = check_edges(batch, n, origin)) return fault;
         count_edges(batch);
         pass.triples += batch.size();
     }
-    if (in.read_error() != 0)
-        return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
+    // The line of the triple that could not be read in full, where its first word stands.
+    const uint64_t stopped_at = in.word_line();
+    if (status == Triple::incomplete) in.check_rest_of_gzip();
+    if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     pass.ending = status;
     pass.end_line = in.token_line();
     if (status == Triple::incomplete)
-        outcome.notes.push_back(fault_at(in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
-                                                          "numbers; the rest of the file is ignored"));
+        outcome.notes.push_back(fault_at(stopped_at, "edge reading stopped here: an edge is a word and two vertex "
+                                                     "numbers; the rest of the file is ignored"));
     return std::nullopt;
 }
 
-// The second pass: opens the file again and places every edge, which must be the edges counted.
-static std::optional<Input_fault> place_pass(const std::string& file, const Instance_header& header,
-                                             const First_pass& first, uint64_t entries) {
-    Token_reader in(file);
-    if (!in.is_open()) return fault_at(0, std::string("cannot open again: ") + std::strerror(in.read_error()));
+// The second pass: reads the file again from its start and places every edge, which must be
+// the edges counted.
+static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_header& header, const First_pass& first,
+                                             uint64_t entries) {
+    if (!in.rewind()) return fault_at(0, "cannot read the file again: " + std::string(std::strerror(in.read_error())));
     if (in.identity() != first.identity) return changed_between_passes(0);
     const std::optional<Instance_header> again = find_header(in);
-    if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
+    if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!again || again->line != header.line || again->line_number != header.line_number)
         return changed_between_passes(header.line_number);
     std::vector<Edge_triple> batch;
@@ -245,17 +267,36 @@ static std::optional<Input_fault> place_pass(const std::string& file, const Inst
         if (triples > first.triples || check_edges(batch, *header.n) || !place_edges(batch, entries))
             return changed_between_passes(in.token_line());
     }
-    if (in.read_error() != 0)
-        return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
+    if (status == Triple::incomplete) in.check_rest_of_gzip();
+    if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     if (triples != first.triples || status != first.ending || in.token_line() != first.end_line)
         return changed_between_passes(in.token_line());
     return std::nullopt;
 }
 
+// Whether text follows a carriage return in the line: lines that end in CR alone.
+static bool runs_past_carriage_return(const std::string& line) {
+    const std::size_t cr = line.find('\r');
+    return cr != std::string::npos && line.find_first_not_of(" \t\n\v\f\r", cr) != std::string::npos;
+}
+
+// Why the search may have found no header, for the end of its reason.
+static std::string hidden_header(const Header_clues& clues) {
+    if (clues.p_after_byte_order_mark)
+        return "; the first line begins with a UTF-8 byte order mark, which this format reads as part of the "
+               "first word, so that word is not p";
+    if (clues.p_after_carriage_return)
+        return "; a line holds the word p after a carriage return: its lines end in CR alone, which this format "
+               "does not take as line ends (it ends lines at LF)";
+    return "";
+}
+
 static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
-                                               const Memory_room& room) {
-    if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
-    if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
+                                               const Header_clues& clues, const Memory_room& room) {
+    if (in.read_error() != 0) return fault_at(0, in.read_failure());
+    if (!header)
+        return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
+                               hidden_header(clues));
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
     if (*header->n < 0) return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
     if (*header->n == INT64_MAX)
@@ -270,34 +311,49 @@ static Read_outcome load(const std::string& file) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
         return outcome;
     }
+    std::string reason;
+    const std::optional<std::string> path = prepare_instance(file, reason);
+    if (!path) {
+        outcome.fault = fault_at(0, reason);
+        return outcome;
+    }
     const Memory_room room = measure_memory_room();
-    Token_reader in(file);
+    Token_reader in(*path);
     if (!in.is_open()) {
         outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
         return outcome;
     }
-    if (in.identity().stream) {
-        outcome.fault = fault_at(0, "a pipe or a device, not a file: the graph is read twice and then checked, so "
-                                    "it must come from a file that can be read again");
-        return outcome;
-    }
-    const std::optional<Instance_header> header = find_header(in);
-    if ((outcome.fault = check_header(header, in, room))) return outcome;
+    Header_clues clues;
+    const std::optional<Instance_header> header = find_header(in, &clues);
+    if ((outcome.fault = check_header(header, in, clues, room))) return outcome;
     std::cout << header->line << std::endl;
+    if (!header->n_token.empty())
+        outcome.notes.push_back(
+            fault_at(header->line_number, count_origin(*header) + " (the number at its start; the rest is not read)"));
+    if (header->line_cut)
+        outcome.notes.push_back(
+            fault_at(header->line_number, "header line longer than " + std::to_string(line_prefix_limit) +
+                                              " bytes: only its first " + std::to_string(line_prefix_limit) +
+                                              " bytes were read and echoed"));
 
     const int64_t n = *header->n;
     begin_graph(n);
     First_pass first;
     first.identity = in.identity();
-    if ((outcome.fault = count_pass(in, n, first, outcome))) return outcome;
+    if ((outcome.fault = count_pass(in, *header, first, outcome))) return outcome;
     const uint64_t entries = counted_entries();
     if (auto shortfall = memory_shortfall(n, entries, room)) {
         outcome.fault = fault_at(header->line_number, *shortfall);
         return outcome;
     }
     allocate_neighbour_entries(entries);
-    if ((outcome.fault = place_pass(file, *header, first, entries))) return outcome;
+    if ((outcome.fault = place_pass(in, *header, first, entries))) return outcome;
     const uint64_t edges = finish_graph(n, entries);
+    if (edges == 0 && runs_past_carriage_return(header->line))
+        outcome.notes.push_back(fault_at(header->line_number,
+                                         "no edge read: the header line runs on past carriage returns, "
+                                         "which this format does not take as line ends (it ends "
+                                         "lines at LF), so the lines after them are part of it"));
     if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
         outcome.notes.push_back(fault_at(
             header->line_number, "header announces " + edge_count_text(*header->edge_count) + ", the file holds " +

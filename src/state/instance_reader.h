@@ -40,8 +40,10 @@ Read_outcome read_instance(const std::string& file);
 
 // Sizes the n+1 neighbour lists, all empty, and indicator.
 void begin_graph(int64_t n);
-// The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself.
-std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n);
+// The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself;
+// origin, when not empty, says how n was read, for the reason.
+std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n,
+                                       const std::string& origin = {});
 // Counts each edge of the batch in both of its vertices' lists (sizes only, no entries yet).
 void count_edges(const std::vector<Edge_triple>& batch);
 // The number of entries counted over all lists.

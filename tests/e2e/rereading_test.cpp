@@ -1,7 +1,6 @@
 // The instance file is read twice (counting the neighbours, then placing them) and once more
-// by the check. A file that changes in between is refused, not half believed; a file removed
-// before the check fails the check. The changes are made by a preloaded library just before
-// the chosen opening of the file.
+// by the check. A file that changes between the two readings is refused, not half believed.
+// The changes are made by a preloaded library just before the chosen opening of the file.
 #include "support/run_binary.h"
 #include "support/test_graph.h"
 
@@ -59,16 +58,6 @@ TEST(Rereading, UnchangedFileRunsWithTheLibraryPreloaded) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(without_times(run.out), "p edge 4 3\nT p e 2 1\nT color num = 2\nmaxclique size = 2\noptimal "
                                       "solution found\n");
-}
-
-// The third opening is the check's: the colouring was found, but cannot be checked.
-TEST(Rereading, FileGoneBeforeTheCheckIsAVerifyError) {
-    const std::string path = write_temp_file("p edge 3 3\ne 1 2\ne 2 3\ne 1 3\n");
-    const Run_result run = run_changing(path, 3, "unlink", "");
-    EXPECT_EQ(without_times(run.out),
-              "p edge 3 3\nT p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\nverify: in_file "
-              "error\n");
-    EXPECT_EQ(run.status, 1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A library preloaded into the executable by end-to-end tests (LD_PRELOAD) to change the
-// instance file at a chosen moment: just before the k-th opening of the file by the process,
-// it appends bytes, rewrites the file with the same size and times, or removes it. The
-// executable opens the instance once per reading, so the k-th opening is the k-th reading.
+// instance file at a chosen moment: just before the k-th reading of the file by the process,
+// it appends bytes, rewrites the file with the same size and times, or removes it. A reading
+// starts where the file is opened, or where a descriptor opened on it goes back to offset 0.
 //
 // Environment: OPEN_SHIM_PATH (the file), OPEN_SHIM_AT (k, from 1), OPEN_SHIM_ACTION (append,
 // rewrite or unlink) and OPEN_SHIM_TEXT (the bytes to append, or the new contents).
@@ -16,7 +16,25 @@
 
 namespace {
 
-int openings = 0;
+int readings = 0;
+// Descriptors opened on the file and not closed since, -1 for free places.
+int watched_fds[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+bool is_watched_fd(int fd) {
+    for (const int watched : watched_fds)
+        if (fd >= 0 && watched == fd) return true;
+    return false;
+}
+
+void set_watched_fd(int fd, bool watched) {
+    for (int& place : watched_fds) {
+        if (watched && place == -1) {
+            place = fd;
+            return;
+        }
+        if (!watched && place == fd) place = -1;
+    }
+}
 
 void write_all(int fd, const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
@@ -46,13 +64,18 @@ void append(const char* path, const char* text) {
     ::close(fd);
 }
 
-void before_opening(const char* path) {
+bool is_watched_path(const char* path) {
     const char* watched = std::getenv("OPEN_SHIM_PATH");
+    return watched != nullptr && std::strcmp(path, watched) == 0;
+}
+
+void before_reading() {
+    const char* path = std::getenv("OPEN_SHIM_PATH");
     const char* at = std::getenv("OPEN_SHIM_AT");
     const char* action = std::getenv("OPEN_SHIM_ACTION");
     const char* text = std::getenv("OPEN_SHIM_TEXT");
-    if (watched == nullptr || at == nullptr || action == nullptr || std::strcmp(path, watched) != 0) return;
-    if (++openings != std::atoi(at)) return;
+    if (path == nullptr || at == nullptr || action == nullptr) return;
+    if (++readings != std::atoi(at)) return;
     if (std::strcmp(action, "append") == 0 && text != nullptr) append(path, text);
     if (std::strcmp(action, "rewrite") == 0 && text != nullptr) rewrite(path, text);
     if (std::strcmp(action, "unlink") == 0) ::unlink(path);
@@ -61,9 +84,20 @@ void before_opening(const char* path) {
 using Open = int (*)(const char*, int, ...);
 
 int forward(const char* name, const char* path, int flags, mode_t mode) {
-    before_opening(path);
+    const bool watched = is_watched_path(path);
+    if (watched) before_reading();
     const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, name));
-    return real(path, flags, mode);
+    const int fd = real(path, flags, mode);
+    if (watched && fd >= 0) set_watched_fd(fd, true);
+    return fd;
+}
+
+using Seek = off_t (*)(int, off_t, int);
+
+off_t forward_seek(const char* name, int fd, off_t offset, int whence) {
+    if (offset == 0 && whence == SEEK_SET && is_watched_fd(fd)) before_reading();
+    const auto real = reinterpret_cast<Seek>(::dlsym(RTLD_NEXT, name));
+    return real(fd, offset, whence);
 }
 
 mode_t mode_of(int flags, va_list arguments) {
@@ -86,4 +120,18 @@ extern "C" int open64(const char* path, int flags, ...) {
     const mode_t mode = mode_of(flags, arguments);
     va_end(arguments);
     return forward("open64", path, flags, mode);
+}
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) {
+    return forward_seek("lseek", fd, offset, whence);
+}
+
+extern "C" off_t lseek64(int fd, off_t offset, int whence) {
+    return forward_seek("lseek64", fd, offset, whence);
+}
+
+extern "C" int close(int fd) {
+    if (is_watched_fd(fd)) set_watched_fd(fd, false);
+    const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
+    return real(fd);
 }
