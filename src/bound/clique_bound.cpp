@@ -3,7 +3,7 @@
 // Reads remaining_vertex.vec, adjacency_list, proportion, bms_count and best_color_num; raises
 // max_clique_size. Scratch: indicator marks candidates and is all clear again at the end of
 // every extension step; candidate_degree[c] counts, for each candidate c, the entries of c's
-// list that are candidates, and is left stale (even negative) afterwards.
+// list that are candidates, and is left stale (even negative) for every other vertex.
 //
 // Each start draws its vertex by exchanging one position of a private copy of the start order,
 // so starts never repeat within a call. A start is abandoned as soon as it cannot produce a
@@ -19,17 +19,30 @@ static uint64_t number_of_starts(uint64_t vertices) {
     return starts == 0 ? 1 : starts;
 }
 
+static uint64_t list_length(int64_t v) {
+    return adjacency_list[v].size();
+}
+
 // The candidates are the neighbours of v, in the order of v's list, with their candidate degrees.
+// Every edge between two candidates is seen from both ends, so the longest list is never walked:
+// its owner's count is the number of other candidates whose lists hold it.
 static void collect_candidates(int64_t v, std::vector<int64_t>& candidates) {
     candidates.clear();
+    int64_t longest = 0;
     for (const int64_t u : adjacency_list[v]) {
         candidates.push_back(u);
         candidate_degree[u] = 0;
         indicator[u] = true;
+        if (longest == 0 || list_length(u) > list_length(longest)) longest = u;
     }
-    for (const int64_t c : candidates)
-        for (const int64_t w : adjacency_list[c])
-            if (indicator[w]) ++candidate_degree[c];
+    for (const int64_t c : candidates) {
+        if (c == longest) continue;
+        for (const int64_t w : adjacency_list[c]) {
+            if (!indicator[w]) continue;
+            ++candidate_degree[c];
+            if (w == longest) ++candidate_degree[longest];
+        }
+    }
     for (const int64_t u : adjacency_list[v]) indicator[u] = false;
 }
 
@@ -52,11 +65,53 @@ static int64_t sample_for_best(const std::vector<int64_t>& candidates) {
     return best;
 }
 
+static bool list_holds(int64_t c, int64_t x) {
+    for (const int64_t w : adjacency_list[c])
+        if (w == x) return true;
+    return false;
+}
+
+static uint64_t total_list_length(const std::vector<int64_t>& vertices) {
+    uint64_t total = 0;
+    for (const int64_t c : vertices) total += list_length(c);
+    return total;
+}
+
+// Marks in indicator the candidates not adjacent to x, x itself among them, from whichever side
+// is shorter: x's list, or the lists of the other candidates searched for x.
+static void mark_non_neighbours(int64_t x, const std::vector<int64_t>& candidates) {
+    if (list_length(x) <= total_list_length(candidates) - list_length(x)) {
+        for (const int64_t c : candidates) indicator[c] = true;
+        for (const int64_t w : adjacency_list[x]) indicator[w] = false;
+        return;
+    }
+    for (const int64_t c : candidates) indicator[c] = c == x || !list_holds(c, x);
+}
+
+// Takes the lists of the dropped candidates off the candidate degrees of those kept: either
+// walking each dropped list, or, when the kept lists are shorter in all, counting the dropped
+// entries of each kept list. The kept candidates' degrees come out the same.
+static void take_off_dropped(const std::vector<int64_t>& dropped, const std::vector<int64_t>& kept) {
+    if (total_list_length(dropped) <= total_list_length(kept)) {
+        for (const int64_t y : dropped)
+            for (const int64_t w : adjacency_list[y]) --candidate_degree[w];
+        return;
+    }
+    for (const int64_t y : dropped) indicator[y] = true;
+    for (const int64_t c : kept)
+        for (const int64_t w : adjacency_list[c])
+            if (indicator[w]) --candidate_degree[c];
+    for (const int64_t y : dropped) indicator[y] = false;
+}
+
+// The candidates dropped by the last compaction, in the order dropped.
+static std::vector<int64_t> dropped;
+
 // Keeps only the candidates adjacent to x (x itself goes too), overwriting each dropped one
-// with the last candidate and taking its list off the candidate degrees.
+// with the last candidate, and takes the dropped lists off the candidate degrees.
 static void keep_neighbours_of(int64_t x, std::vector<int64_t>& candidates) {
-    for (const int64_t c : candidates) indicator[c] = true;
-    for (const int64_t w : adjacency_list[x]) indicator[w] = false;
+    mark_non_neighbours(x, candidates);
+    dropped.clear();
     std::size_t p = 0;
     while (p < candidates.size()) {
         const int64_t y = candidates[p];
@@ -65,10 +120,11 @@ static void keep_neighbours_of(int64_t x, std::vector<int64_t>& candidates) {
             continue;
         }
         indicator[y] = false;
-        for (const int64_t w : adjacency_list[y]) --candidate_degree[w];
+        dropped.push_back(y);
         candidates[p] = candidates.back();
         candidates.pop_back();
     }
+    take_off_dropped(dropped, candidates);
 }
 
 // Grows one clique from v while it can still beat bound; returns the size it reached.
