@@ -13,11 +13,13 @@
 // colour j to k: its uncoloured neighbours that lose j are lowered, then those that gain k
 // are raised, before the colours change.
 //
-// Whether a colour is new to an uncoloured vertex is read from its colour mask, one word per
-// remaining vertex (slot remaining_vertex.index[w]): bit c for c < 63 is set exactly while w
-// has a coloured neighbour of colour c, and bit 63 is set once w has had one of a colour of 63
-// or more. Only for those high colours, and for a colour that a neighbour is leaving, is the
-// answer found by scanning the vertex's own neighbour list.
+// Whether a colour is new to an uncoloured vertex, or leaves it with a neighbour that moves, is
+// read from its colour masks, kept per remaining vertex (slot remaining_vertex.index[w]). In
+// the seen mask, bit c for c < 63 is set exactly while w has a coloured neighbour of colour c,
+// and bit 63 is set once w has had one of a colour of 63 or more. In the repeated mask, bit c
+// is set when w gained colour c while already seeing it; while it is clear, w has at most one
+// neighbour of colour c. Only the high colours, and a leaving colour whose repeated bit is
+// set, are answered by scanning the vertex's own neighbour list.
 #include "colouring/colouring.h"
 
 #include "state/shared_state.h"
@@ -26,7 +28,12 @@
 
 static uint64_t max_sat; // the top bucket of the pass under way
 
-static std::vector<uint64_t> colour_mask; // per remaining vertex, the colours it sees
+struct Colour_masks {
+    uint64_t seen;     // the colours among the coloured neighbours, high ones in bit 63
+    uint64_t repeated; // the colours possibly held by two or more of them
+};
+
+static std::vector<Colour_masks> colour_masks; // per remaining vertex
 
 static constexpr int64_t high_colours = 63; // colours from here on share the last mask bit
 
@@ -34,8 +41,15 @@ static uint64_t colour_bit(int64_t colour) {
     return uint64_t{1} << (colour < high_colours ? colour : high_colours);
 }
 
-static uint64_t& mask_of(int64_t w) {
-    return colour_mask[static_cast<uint64_t>(remaining_vertex.index[w])];
+static Colour_masks& masks_of(int64_t w) {
+    return colour_masks[static_cast<uint64_t>(remaining_vertex.index[w])];
+}
+
+// One more coloured neighbour of the given colour.
+static void gain(Colour_masks& masks, int64_t colour) {
+    const uint64_t bit = colour_bit(colour);
+    if ((masks.seen & bit) != 0) masks.repeated |= bit;
+    masks.seen |= bit;
 }
 
 // vertex_vec[p] is w; it changes places with the vertex at q.
@@ -75,9 +89,21 @@ static bool sees_colour_elsewhere(int64_t w, int64_t except, int64_t colour) {
 
 // Whether the colour, not yet among w's coloured neighbours other than except, would be new to
 // w; except has no colour or another one.
-static bool colour_is_new(int64_t w, int64_t except, int64_t colour, uint64_t mask) {
-    if ((mask & colour_bit(colour)) == 0) return true;
+static bool colour_is_new(int64_t w, int64_t except, int64_t colour, const Colour_masks& masks) {
+    if ((masks.seen & colour_bit(colour)) == 0) return true;
     return colour >= high_colours && !sees_colour_elsewhere(w, except, colour);
+}
+
+// Whether w loses colour j when its neighbour u leaves it; updates the masks when it does.
+static bool loses_colour(int64_t w, int64_t u, int64_t j, Colour_masks& masks) {
+    const uint64_t bit = colour_bit(j);
+    const bool alone = j < high_colours && (masks.repeated & bit) == 0;
+    if (!alone && sees_colour_elsewhere(w, u, j)) return false;
+    if (j < high_colours) {
+        masks.seen &= ~bit;
+        masks.repeated &= ~bit;
+    }
+    return true;
 }
 
 // The uncoloured neighbours of u that gain colour k when u moves to it, in list order.
@@ -90,12 +116,10 @@ static void follow_recolouring(int64_t u, int64_t v, int64_t j, int64_t k) {
     gaining.clear();
     for (const int64_t w : adjacency_list[u]) {
         if (w == v || vertex_color[w] != -1) continue;
-        uint64_t& mask = mask_of(w);
-        if (colour_is_new(w, u, k, mask)) gaining.push_back(w);
-        mask |= colour_bit(k);
-        if (sees_colour_elsewhere(w, u, j)) continue;
-        if (j < high_colours) mask &= ~colour_bit(j);
-        lower(w);
+        Colour_masks& masks = masks_of(w);
+        if (colour_is_new(w, u, k, masks)) gaining.push_back(w);
+        gain(masks, k);
+        if (loses_colour(w, u, j, masks)) lower(w);
     }
     for (const int64_t w : gaining) raise(w);
 }
@@ -105,9 +129,9 @@ static void raise_neighbours(int64_t v) {
     const int64_t colour = vertex_color[v];
     for (const int64_t w : adjacency_list[v]) {
         if (vertex_color[w] != -1) continue;
-        uint64_t& mask = mask_of(w);
-        const bool is_new = colour_is_new(w, v, colour, mask);
-        mask |= colour_bit(colour);
+        Colour_masks& masks = masks_of(w);
+        const bool is_new = colour_is_new(w, v, colour, masks);
+        gain(masks, colour);
         if (is_new) raise(w);
     }
 }
@@ -119,7 +143,7 @@ static void set_up_buckets() {
     sat_begin_pos.assign(best_color_num + 2, m);
     sat_begin_pos[0] = 0;
     for (const int64_t x : vertex_vec) candidate_degree[x] = 0;
-    colour_mask.assign(remaining_vertex.vec.size(), 0);
+    colour_masks.assign(remaining_vertex.vec.size(), Colour_masks{0, 0});
     color_num = 0;
     max_sat = 0;
 }
