@@ -2,7 +2,8 @@
 //
 // Reads remaining_vertex.vec, adjacency_list, proportion, bms_count and best_color_num; raises
 // max_clique_size. Scratch: indicator marks candidates and is all clear again at the end of
-// every extension step; candidate_degree[c] counts, for each candidate c, the entries of c's
+// every extension step (while the candidates are first collected, a private byte per vertex
+// marks them instead); candidate_degree[c] counts, for each candidate c, the entries of c's
 // list that are candidates, and is left stale (even negative) for every other vertex.
 //
 // Each start draws its vertex by exchanging one position of a private copy of the start order,
@@ -10,6 +11,7 @@
 // clique larger than the running bound.
 #include "bound/clique_bound.h"
 
+#include "state/instance_format.h"
 #include "state/shared_state.h"
 
 #include <cstdlib>
@@ -19,9 +21,19 @@ static uint64_t number_of_starts(uint64_t vertices) {
     return starts == 0 ? 1 : starts;
 }
 
+// Fetches the start of v's list ahead of its walk.
+static void prefetch_list(int64_t v) {
+    const auto& list = adjacency_list[v];
+    if (!list.empty()) prefetch(&list[0]);
+}
+
 static uint64_t list_length(int64_t v) {
     return adjacency_list[v].size();
 }
+
+// One byte per vertex, 1 while it is a candidate of the start being collected: a byte is read
+// with fewer instructions than a bit of indicator in the hottest loop of the search.
+static std::vector<uint8_t> candidate_mark;
 
 // The candidates are the neighbours of v, in the order of v's list, with their candidate degrees.
 // Every edge between two candidates is seen from both ends, so the longest list is never walked:
@@ -32,18 +44,23 @@ static void collect_candidates(int64_t v, std::vector<int64_t>& candidates) {
     for (const int64_t u : adjacency_list[v]) {
         candidates.push_back(u);
         candidate_degree[u] = 0;
-        indicator[u] = true;
+        candidate_mark[u] = 1;
         if (longest == 0 || list_length(u) > list_length(longest)) longest = u;
     }
-    for (const int64_t c : candidates) {
+    for (std::size_t p = 0; p < candidates.size(); ++p) {
+        if (p + 1 < candidates.size()) prefetch_list(candidates[p + 1]);
+        const int64_t c = candidates[p];
         if (c == longest) continue;
+        int64_t in_candidates = 0;
+        int64_t holds_longest = 0;
         for (const int64_t w : adjacency_list[c]) {
-            if (!indicator[w]) continue;
-            ++candidate_degree[c];
-            if (w == longest) ++candidate_degree[longest];
+            in_candidates += candidate_mark[w];
+            holds_longest += w == longest;
         }
+        candidate_degree[c] = in_candidates;
+        candidate_degree[longest] += holds_longest;
     }
-    for (const int64_t u : adjacency_list[v]) indicator[u] = false;
+    for (const int64_t u : adjacency_list[v]) candidate_mark[u] = 0;
 }
 
 // The candidate of largest candidate degree, the first one on ties.
@@ -146,6 +163,7 @@ int64_t find_color_lower_bound2(int64_t lb) {
     const uint64_t starts = number_of_starts(vertices);
     int64_t bound = lb;
     std::vector<int64_t> candidates;
+    candidate_mark.resize(adjacency_list.size());
     for (uint64_t i = 0; i < starts; ++i) {
         const uint64_t r = static_cast<uint64_t>(std::rand()) % (vertices - i);
         std::swap(start_order[i], start_order[i + r]);
