@@ -2,7 +2,7 @@
 //
 // While v is coloured, color_indicator[c] counts v's coloured neighbours of colour c and
 // conflict_vertex_in_color[c] lists them in the order of v's list; while a neighbour u is tried
-// for a move, indicator marks the colours of u's coloured neighbours. All three are clear
+// for a move, indicator marks the colours of u's coloured neighbours met so far. All three are clear
 // again before choose_colour returns: the counters and lists reset through v's neighbour list,
 // the marks through the record of the colours marked.
 #include "colouring/colouring.h"
@@ -33,25 +33,31 @@ static bool take_free_colour(int64_t v) {
 // cost when the neighbour has many neighbours and few colours among them.
 static std::vector<int64_t> marked_colours;
 
-static void mark_neighbour_colours(int64_t u) {
-    for (const int64_t w : adjacency_list[u]) {
-        const int64_t c = vertex_color[w];
-        if (c == -1 || indicator[c]) continue;
-        indicator[c] = true;
-        marked_colours.push_back(c);
-    }
-}
-
 static void unmark_neighbour_colours() {
     for (const int64_t c : marked_colours) indicator[c] = false;
     marked_colours.clear();
 }
 
-// The lowest colour above j that no coloured neighbour of u has, or -1.
-static int64_t free_colour_above(int64_t j) {
-    for (auto k = static_cast<uint64_t>(j) + 1; k < color_num; ++k)
-        if (!indicator[k]) return static_cast<int64_t>(k);
-    return -1;
+// The lowest colour above j that no coloured neighbour of u has, or -1. The walk of u's list
+// marks the colours it meets and stops as soon as every colour above j has been met.
+static int64_t free_colour_above(int64_t u, int64_t j) {
+    const uint64_t above = color_num - 1 - static_cast<uint64_t>(j);
+    if (above == 0) return -1;
+    uint64_t met_above = 0;
+    for (const int64_t w : adjacency_list[u]) {
+        const int64_t c = vertex_color[w];
+        if (c == -1 || indicator[c]) continue;
+        indicator[c] = true;
+        marked_colours.push_back(c);
+        if (c > j && ++met_above == above) {
+            unmark_neighbour_colours();
+            return -1;
+        }
+    }
+    int64_t k = j + 1;
+    while (indicator[static_cast<uint64_t>(k)]) ++k;
+    unmark_neighbour_colours();
+    return k;
 }
 
 // Tries the classes holding a single neighbour, lowest first; moves the first neighbour that
@@ -61,15 +67,11 @@ static bool take_freed_colour(int64_t v, Before_recolour before_recolour) {
         const auto j = static_cast<int64_t>(class_j);
         if (conflict_vertex_in_color[j].size() != 1) continue;
         const int64_t u = conflict_vertex_in_color[j].front();
-        mark_neighbour_colours(u);
-        const int64_t k = free_colour_above(j);
-        if (k != -1) {
-            if (before_recolour) before_recolour(u, v, j, k);
-            vertex_color[v] = j;
-            vertex_color[u] = k;
-        }
-        unmark_neighbour_colours();
+        const int64_t k = free_colour_above(u, j);
         if (k == -1) continue;
+        if (before_recolour) before_recolour(u, v, j, k);
+        vertex_color[v] = j;
+        vertex_color[u] = k;
         color_indicator[j] = 0;
         conflict_vertex_in_color[j].clear();
         return true;
