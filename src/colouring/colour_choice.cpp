@@ -1,10 +1,11 @@
 // The colour choice that both passes share, and the end of a completed pass.
 //
 // While v is coloured, color_indicator[c] counts v's coloured neighbours of colour c and
-// conflict_vertex_in_color[c] lists them in the order of v's list; while a neighbour u is tried
-// for a move, indicator marks the colours of u's coloured neighbours met so far. All three are clear
-// again before choose_colour returns: the counters and lists reset through v's neighbour list,
-// the marks through the record of the colours marked.
+// conflict_vertex_in_color[c] lists them in the order of v's list; while a neighbour u of colour
+// j is tried for a move, a private mark per colour records the colours above j that u's walk
+// has met so far. All are clear again before choose_colour returns: the counters and lists
+// reset through v's neighbour list, the marks through the record of the colours marked.
+// indicator is not used.
 #include "colouring/colouring.h"
 
 #include "reduction/reduction.h"
@@ -28,36 +29,41 @@ static bool take_free_colour(int64_t v) {
     return false;
 }
 
-// The colours set in indicator while a neighbour is tried for a move; clearing exactly these
-// leaves indicator as clear as a second walk of the neighbour's list would, at a fraction of the
-// cost when the neighbour has many neighbours and few colours among them.
-static std::vector<int64_t> marked_colours;
+// Per colour, 1 while the walk of a neighbour's list has met it; one byte per colour, as a byte
+// is tested with fewer instructions than a bit.
+static std::vector<uint8_t> colour_met;
 
-static void unmark_neighbour_colours() {
-    for (const int64_t c : marked_colours) indicator[c] = false;
-    marked_colours.clear();
+// The colours set in colour_met by the walk under way; clearing exactly these leaves it as
+// clear as a second walk of the neighbour's list would, at a fraction of the cost when the
+// neighbour has many neighbours and few colours among them.
+static std::vector<int64_t> met_colours;
+
+static void forget_met_colours() {
+    for (const int64_t c : met_colours) colour_met[static_cast<uint64_t>(c)] = 0;
+    met_colours.clear();
 }
 
-// The lowest colour above j that no coloured neighbour of u has, or -1. The walk of u's list
-// marks the colours it meets and stops as soon as every colour above j has been met.
+// The lowest colour above j that no coloured neighbour of u has, or -1. Only the colours above
+// j matter, so the walk of u's list records those alone, and stops as soon as it has met all.
 static int64_t free_colour_above(int64_t u, int64_t j) {
     const uint64_t above = color_num - 1 - static_cast<uint64_t>(j);
     if (above == 0) return -1;
+    if (colour_met.size() < color_num) colour_met.resize(color_num);
     uint64_t met_above = 0;
     for (const int64_t w : adjacency_list[u]) {
         const int64_t c = vertex_color[w];
-        if (c == -1 || indicator[c]) continue;
-        indicator[c] = true;
-        marked_colours.push_back(c);
-        if (c > j && ++met_above == above) {
-            unmark_neighbour_colours();
+        if (c <= j || colour_met[static_cast<uint64_t>(c)] != 0) continue;
+        colour_met[static_cast<uint64_t>(c)] = 1;
+        met_colours.push_back(c);
+        if (++met_above == above) {
+            forget_met_colours();
             return -1;
         }
     }
-    int64_t k = j + 1;
-    while (indicator[static_cast<uint64_t>(k)]) ++k;
-    unmark_neighbour_colours();
-    return k;
+    uint64_t k = static_cast<uint64_t>(j) + 1;
+    while (colour_met[k] != 0) ++k;
+    forget_met_colours();
+    return static_cast<int64_t>(k);
 }
 
 // Tries the classes holding a single neighbour, lowest first; moves the first neighbour that
