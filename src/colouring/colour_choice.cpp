@@ -50,10 +50,12 @@ static int64_t free_colour_above(int64_t u, int64_t j) {
     if (above == 0) return -1;
     if (colour_met.size() < color_num) colour_met.resize(color_num);
     uint64_t met_above = 0;
+    const int64_t* const colour_of = vertex_color.data(); // read once: the marks cannot move it
+    uint8_t* const met = colour_met.data();
     for (const int64_t w : adjacency_list[u]) {
-        const int64_t c = vertex_color[w];
-        if (c <= j || colour_met[static_cast<uint64_t>(c)] != 0) continue;
-        colour_met[static_cast<uint64_t>(c)] = 1;
+        const int64_t c = colour_of[w];
+        if (c <= j || met[c] != 0) continue;
+        met[c] = 1;
         met_colours.push_back(c);
         if (++met_above == above) {
             forget_met_colours();
