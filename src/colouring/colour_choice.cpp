@@ -11,9 +11,12 @@
 #include "reduction/reduction.h"
 #include "state/shared_state.h"
 
+// The walks below read the colours through a pointer taken once: the compiler cannot tell that
+// the stores into the lists leave vertex_color's storage where it is, and would reload it.
 static void count_neighbour_colours(int64_t v) {
+    const int64_t* const colour_of = vertex_color.data();
     for (const int64_t u : adjacency_list[v]) {
-        const int64_t c = vertex_color[u];
+        const int64_t c = colour_of[u];
         if (c == -1) continue;
         ++color_indicator[c];
         conflict_vertex_in_color[c].push_back(u);
@@ -50,7 +53,7 @@ static int64_t free_colour_above(int64_t u, int64_t j) {
     if (above == 0) return -1;
     if (colour_met.size() < color_num) colour_met.resize(color_num);
     uint64_t met_above = 0;
-    const int64_t* const colour_of = vertex_color.data(); // read once: the marks cannot move it
+    const int64_t* const colour_of = vertex_color.data();
     uint8_t* const met = colour_met.data();
     for (const int64_t w : adjacency_list[u]) {
         const int64_t c = colour_of[w];
@@ -88,8 +91,9 @@ static bool take_freed_colour(int64_t v, Before_recolour before_recolour) {
 }
 
 static void clear_neighbour_colours(int64_t v) {
+    const int64_t* const colour_of = vertex_color.data();
     for (const int64_t w : adjacency_list[v]) {
-        const int64_t c = vertex_color[w];
+        const int64_t c = colour_of[w];
         if (c == -1) continue;
         color_indicator[c] = 0;
         conflict_vertex_in_color[c].clear();
