@@ -44,7 +44,8 @@ class Plain_clique_search {
     std::vector<bool> mark = std::vector<bool>(adjacency_list.size());
 
     int64_t grow(int64_t v, int64_t bound) {
-        std::vector<int64_t> candidates(adjacency_list[v].begin(), adjacency_list[v].end());
+        std::vector<int64_t> candidates;
+        for (const int64_t u : adjacency_list[v]) candidates.push_back(u);
         for (const int64_t c : candidates) mark[c] = true;
         for (const int64_t c : candidates) {
             degree[c] = 0;
@@ -98,6 +99,16 @@ Edge_list graph_with_hubs(int64_t n, int hubs, double density, std::mt19937& rng
     return edges;
 }
 
+// The neighbour lists as plain vectors, whatever type the shared state keeps them in.
+std::vector<std::vector<int64_t>> snapshot_lists() {
+    std::vector<std::vector<int64_t>> lists;
+    for (const auto& list : adjacency_list) {
+        lists.emplace_back();
+        for (const int64_t w : list) lists.back().push_back(w);
+    }
+    return lists;
+}
+
 struct Outcome {
     int64_t bound;
     int64_t clique;
@@ -122,14 +133,14 @@ TEST(CliqueBoundHubs, SameDrawsAndBoundsAsThePlainSearch) {
         load_graph_for_search(n, edges);
         bms_count = samples;
         proportion = starts_per;
-        const auto lists = adjacency_list;
+        const std::vector<std::vector<int64_t>> lists = snapshot_lists();
         Outcome solver;
         on_rand([&] { solver.clique_at_draw.push_back(max_clique_size); });
         script_rand(script);
         solver.bound = find_color_lower_bound2(lb);
         solver.clique = max_clique_size;
         const std::size_t solver_draws = rand_calls();
-        EXPECT_EQ(adjacency_list, lists);
+        EXPECT_EQ(snapshot_lists(), lists);
         for (const bool bit : indicator) EXPECT_FALSE(bit);
 
         Plain_clique_search plain;
