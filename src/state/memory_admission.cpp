@@ -16,20 +16,21 @@
 #include <unistd.h>
 #include <vector>
 
-// Bytes per vertex of the run at its largest.
-static constexpr uint64_t run_bytes_per_vertex = sizeof(Neighbour_list)         // adjacency_list
-                                                 + 2 * sizeof(int64_t)          // remaining_vertex
-                                                 + 2 * sizeof(int64_t)          // vertex_color, best_vertex_color
-                                                 + 1                            // indicator, a bit rounded up
-                                                 + sizeof(int64_t)              // color_indicator
-                                                 + sizeof(std::vector<int64_t>) // conflict_vertex_in_color
-                                                 + 2 * sizeof(int64_t)          // its entries, grown by doubling
-                                                 + sizeof(int64_t)              // candidate_degree
-                                                 + 3 * sizeof(int64_t)    // vertex_sorted, vertex_vec, index_vertex_vec
-                                                 + sizeof(uint64_t)       // sat_begin_pos
-                                                 + 2 * sizeof(int64_t)    // all_independent_set, reserved and used
-                                                 + sizeof(Neighbour_list) // all_independent_set_adjacency_list
-                                                 + 3 * sizeof(int64_t);   // core ordering's degrees, places, buckets
+// Bytes per vertex of the run at its largest, container by container.
+static constexpr uint64_t run_bytes_per_vertex =
+    // adjacency_list, and the reduction's saved lists
+    2 * sizeof(Neighbour_list) +
+    // remaining_vertex (vec and index), vertex_color, best_vertex_color, color_indicator,
+    // candidate_degree, vertex_sorted, vertex_vec, index_vertex_vec, sat_begin_pos
+    10 * sizeof(int64_t) +
+    // conflict_vertex_in_color: the headers, and their entries grown by doubling
+    sizeof(std::vector<int64_t>) + 2 * sizeof(int64_t) +
+    // all_independent_set (reserved and used); the core ordering's degrees, places and buckets
+    5 * sizeof(int64_t) +
+    // the saturation pass's colour masks
+    2 * sizeof(uint64_t) +
+    // indicator (a bit, rounded up), the clique search's and the colour choice's marks
+    3;
 
 // The process itself, the file blocks, the reduction's pieces of deletions and the heap's own
 // bookkeeping.
@@ -189,7 +190,7 @@ Memory_room measure_memory_room() {
 }
 
 static std::string megabytes(uint64_t bytes) {
-    return std::to_string((bytes + mebibyte - 1) / mebibyte) + " MB";
+    return std::to_string(bytes / mebibyte + (bytes % mebibyte != 0)) + " MB";
 }
 
 std::optional<std::string> memory_shortfall(int64_t n, uint64_t entries, const Memory_room& room) {
