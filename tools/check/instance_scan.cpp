@@ -1,0 +1,184 @@
+// The instance file in one pass. Triples are read by a fast path that works inside a window of
+// bytes known to be in the buffer, and by a byte-at-a-time path for everything unusual: long
+// words or blanks, long numbers, and the end of the buffer.
+#include "instance_scan.h"
+
+#include "tokens.h"
+
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace check {
+
+// The fast path reads only triples whose blank runs and word are at most run bytes long and
+// whose numbers have at most 18 digits, so that a whole triple lies inside the window.
+static constexpr std::size_t run = 64;
+static constexpr std::size_t window = 512;
+static constexpr int safe_digits = 18;
+
+static const char* skip_short_space(const char* p, uint64_t& lines) {
+    const char* const stop = p + run;
+    while (p != stop && is_space(*p)) lines += *p++ == '\n';
+    return p == stop ? nullptr : p;
+}
+
+static const char* short_integer(const char* p, int64_t& value) {
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const char* const digits = p;
+    int64_t magnitude = 0;
+    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + (*p++ - '0');
+    if (p == digits || is_digit(*p)) return nullptr;
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// A triple from p, which has at least window bytes behind it; nullptr when it is unusual.
+static const char* short_triple(const char* p, int64_t& u, int64_t& v, uint64_t& lines) {
+    if (!(p = skip_short_space(p, lines))) return nullptr;
+    const char* const word_stop = p + run;
+    const char* const word = p;
+    while (p != word_stop && !is_space(*p)) ++p;
+    if (p == word || p == word_stop) return nullptr;
+    if (!(p = skip_short_space(p, lines)) || !(p = short_integer(p, u))) return nullptr;
+    if (!(p = skip_short_space(p, lines)) || !(p = short_integer(p, v))) return nullptr;
+    return p;
+}
+
+bool Instance_scan::skip_space() {
+    for (;;) {
+        if (in_.ensure(1) == 0) return false;
+        const char* p = in_.cursor();
+        const char* const end = in_.limit();
+        while (p != end && is_space(*p)) line_ += *p++ == '\n';
+        in_.advance_to(p);
+        if (p != end) return true;
+    }
+}
+
+bool Instance_scan::skip_word() {
+    if (!skip_space()) return false;
+    token_line_ = line_;
+    for (;;) {
+        const char* p = in_.cursor();
+        const char* const end = in_.limit();
+        while (p != end && !is_space(*p)) ++p;
+        in_.advance_to(p);
+        if (p != end || in_.ensure(1) == 0) return true;
+    }
+}
+
+bool Instance_scan::read_integer(int64_t& value) {
+    if (!skip_space()) return false;
+    token_line_ = line_;
+    bool negative = false;
+    if (*in_.cursor() == '-' || *in_.cursor() == '+') {
+        negative = *in_.cursor() == '-';
+        in_.advance_to(in_.cursor() + 1);
+    }
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t magnitude = 0;
+    bool any_digit = false;
+    while (in_.ensure(1) > 0 && is_digit(*in_.cursor())) {
+        const auto digit = static_cast<uint64_t>(*in_.cursor() - '0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+        any_digit = true;
+        in_.advance_to(in_.cursor() + 1);
+    }
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return any_digit;
+}
+
+// One triple; false at the end of the edge section, with stop_ set when a triple was cut short.
+bool Instance_scan::read_triple(int64_t& u, int64_t& v) {
+    if (in_.ensure(window) >= window) {
+        uint64_t lines = 0;
+        if (const char* end = short_triple(in_.cursor(), u, v, lines)) {
+            in_.advance_to(end);
+            line_ += lines;
+            token_line_ = line_;
+            return true;
+        }
+    }
+    if (!skip_word()) return false;
+    if (read_integer(u) && read_integer(v)) return true;
+    stop_ = Fault{token_line_, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of "
+                               "the file is ignored"};
+    return false;
+}
+
+static Fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line) {
+    const int64_t x = u >= 1 && u <= n ? v : u;
+    return {line, "vertex " + std::to_string(x) + " is outside 1.." + std::to_string(n)};
+}
+
+bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, int64_t n) {
+    batch.clear();
+    int64_t u = 0;
+    int64_t v = 0;
+    while (batch.size() < capacity) {
+        if (!read_triple(u, v)) {
+            if (!in_.failure().empty()) refusal_ = Fault{token_line_, in_.failure()};
+            return false;
+        }
+        if (u < 1 || u > n || v < 1 || v > n) {
+            refusal_ = vertex_outside(u, v, n, token_line_);
+            return false;
+        }
+        if (u == v) {
+            refusal_ = Fault{token_line_, "edge from vertex " + std::to_string(u) +
+                                              " to itself: a graph with a loop has no proper colouring"};
+            return false;
+        }
+        batch.push_back({u, v, token_line_});
+    }
+    return true;
+}
+
+// Per vertex the checker keeps a colour (4 bytes) and the solution line that gave it (8 bytes).
+static constexpr uint64_t bytes_per_vertex = 12;
+
+static bool exceeds_memory(int64_t n) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return false;
+    const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
+}
+
+// The vertex count of a header line: what its third word begins with, read as an integer.
+static bool vertex_count(std::string_view fields, int64_t& n) {
+    std::string_view word;
+    if (!take_word(fields, word) || !take_word(fields, word)) return false;
+    while (!fields.empty() && is_space(fields.front())) fields.remove_prefix(1);
+    return take_integer(fields, n);
+}
+
+std::optional<Fault> Instance_scan::read_header(int64_t& n) {
+    std::string line;
+    uint64_t number = 0;
+    for (;;) {
+        if (!in_.read_line(line)) {
+            if (!in_.failure().empty()) return Fault{0, in_.failure()};
+            return Fault{0, "no header line (a line beginning with the word p) before the end of the file"};
+        }
+        ++number;
+        ++line_;
+        std::string_view fields = line;
+        std::string_view first;
+        if (take_word(fields, first) && first == "p") break;
+    }
+    if (!vertex_count(line, n)) return Fault{number, "header line has no vertex count as its third token"};
+    if (n < 0) return Fault{number, "negative vertex count " + std::to_string(n)};
+    if (n == INT64_MAX) return Fault{number, "vertex count " + std::to_string(n) + " is too large"};
+    if (exceeds_memory(n))
+        return Fault{number, "not enough memory for " + std::to_string(n) + " vertices on this machine"};
+    if (n > INT32_MAX)
+        return Fault{number, "vertex count " + std::to_string(n) + " is too large for sparsecol-check (at most " +
+                                 std::to_string(INT32_MAX) + ")"};
+    return std::nullopt;
+}
+
+} // namespace check
