@@ -36,10 +36,12 @@ Text_input::~Text_input() {
     if (file_ != nullptr) gzclose(as_gz(file_));
 }
 
-// Why gzread failed, in the words of the solver's other readers.
+// Why the last gzread failed, in the words of the converter's reader; empty when it did not.
+// A gzip member cut short is not an error to gzread, which returns what it could inflate.
 static std::string read_failure(gzFile file) {
     int code = Z_OK;
     const char* message = gzerror(file, &code);
+    if (code == Z_OK || code == Z_STREAM_END) return "";
     if (code == Z_ERRNO) return std::string("read failed: ") + std::strerror(errno);
     if (code == Z_BUF_ERROR) return "read failed: the gzip data ends early (truncated file?)";
     return std::string("read failed: bad gzip data: ") + message;
@@ -55,12 +57,9 @@ std::size_t Text_input::ensure(std::size_t bytes) {
     while (end_ < bytes && !at_end_) {
         const std::size_t room = buffer_.size() - 1 - end_;
         const int got = gzread(as_gz(file_), buffer_.data() + end_, static_cast<unsigned>(room < block ? room : block));
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-        } else {
-            if (got < 0) failure_ = read_failure(as_gz(file_));
-            at_end_ = true;
-        }
+        if (got > 0) end_ += static_cast<std::size_t>(got);
+        failure_ = read_failure(as_gz(file_));
+        if (got <= 0 || !failure_.empty()) at_end_ = true;
     }
     buffer_[end_] = '\0';
     return failure_.empty() ? end_ - begin_ : 0;

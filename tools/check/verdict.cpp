@@ -39,8 +39,7 @@ static std::unordered_map<int64_t, uint64_t> clique_positions(const Claim& claim
 
 // The first pair of clique vertices (by their order in the file) that no edge joins, given
 // the sorted keys i * size + j (i < j) of the pairs that edges join.
-static std::optional<Fault> missing_pair(const Claim& claim, std::vector<uint64_t>& joined,
-                                         const std::string& solution_path) {
+static std::optional<Fault> missing_pair(const Claim& claim, std::vector<uint64_t>& joined) {
     std::sort(joined.begin(), joined.end());
     joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
     const uint64_t size = claim.clique.size();
@@ -54,8 +53,7 @@ static std::optional<Fault> missing_pair(const Claim& claim, std::vector<uint64_
             return Fault{claim.clique_lines[j], "clique vertices " + std::to_string(claim.clique[i]) + " and " +
                                                     std::to_string(claim.clique[j]) + " are not adjacent (q lines " +
                                                     std::to_string(claim.clique_lines[i]) + " and " +
-                                                    std::to_string(claim.clique_lines[j]) + " of " + solution_path +
-                                                    ")"};
+                                                    std::to_string(claim.clique_lines[j]) + ")"};
         }
     return std::nullopt;
 }
@@ -97,8 +95,7 @@ Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t 
         if (scan.refusal()) return verdict(Outcome::error, graph_path, *scan.refusal());
     }
     Verdict result = valid(claim);
-    if (auto fault = missing_pair(claim, joined, solution_path))
-        result = verdict(Outcome::invalid, solution_path, *fault);
+    if (auto fault = missing_pair(claim, joined)) result = verdict(Outcome::invalid, solution_path, *fault);
     if (scan.stop())
         result.warnings.push_back(where(graph_path, scan.stop()->line) + ": warning: " + scan.stop()->what);
     return result;
