@@ -22,7 +22,7 @@ void say_verify_in_file_error();
 // Writes "wrong answer" on standard error, then on standard output.
 void say_wrong_answer();
 
-// One reason line on standard error; a line of 0 names no line.
+// One reason line on standard error; a line of 0 names no line, an empty file name no file.
 void explain(const std::string& what);
 void explain(const std::string& file, const std::string& what);
 void explain(const std::string& file, uint64_t line, const std::string& what);

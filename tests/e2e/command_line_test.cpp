@@ -18,8 +18,7 @@ namespace {
 // The report of the triangle, which every run ends at its first iteration: clique 3, 3 colours,
 // one vertex taken off by the first reduction.
 const std::string triangle_edges = "e 1 2\ne 2 3\ne 1 3\n";
-const std::string triangle_report =
-    "T p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\n";
+const std::string triangle_report = "T p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\n";
 // The path 1-2-3: clique 2, 2 colours, the two ends removed by the first reduction.
 const std::string path_report = "T p e 1 0\nT color num = 2\nmaxclique size = 2\noptimal solution found\n";
 
@@ -38,7 +37,9 @@ std::vector<std::string> with_file(const std::string& name, std::vector<std::str
     return args;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 } // namespace
 
@@ -46,10 +47,29 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // Options
 
 TEST(Options, NoOptionsAtAllIsAnInputError) {
-    const Run_result run = run_sparsecol({});
-    EXPECT_EQ(run.out, "in_file error\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.err, "no instance file given (option -f)")) << run.err;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-f", ""}}) {
+        const Run_result run = run_sparsecol(args);
+        EXPECT_EQ(run.out, "in_file error\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "sparsecol: no instance file given (option -f)\n");
+    }
+}
+
+// -h and --help write the synopsis of every option on standard error and end as a bad option
+// does, without reading the file given before them.
+TEST(Options, HelpWritesTheSynopsisOnStandardError) {
+    for (const char* help : {"-h", "--help"}) {
+        SCOPED_TRACE(help);
+        const Run_result run = run_sparsecol(with_file("triangle.col", {help}));
+        EXPECT_EQ(run.out, "usage: \n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            run.err.starts_with("sparsecol -f FILE [-s SEED] [-t SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-v]\n"))
+            << run.err;
+        for (const char* option : {"\n  -f FILE ", "\n  -s SEED ", "\n  -t SECONDS ", "\n  -b COUNT ", "\n  -p P ",
+                                   "\n  -o SOLUTION ", "\n  -v ", "\n  -h "})
+            EXPECT_TRUE(contains(run.err, option)) << option;
+    }
 }
 
 // A command line that cannot be run prints "usage: " and nothing else: the instance file, a
@@ -116,10 +136,10 @@ TEST(Options, TimeLimitIsTheLow32BitsOfTheNumber) {
         const Run_result& same_as;
     };
     const Row rows[] = {
-        {"abc", first_iteration},         {"-1", first_iteration},
-        {"4294967296", first_iteration},  {"4294967295", first_iteration}, // 2^32, 2^32 - 1
-        {"4294967356", full_search},      {"1x", full_search},             // 2^32 + 60, 1
-        {"-4294967236", full_search},                                      // -2^32 + 60
+        {"abc", first_iteration},        {"-1", first_iteration},
+        {"4294967296", first_iteration}, {"4294967295", first_iteration}, // 2^32, 2^32 - 1
+        {"4294967356", full_search},     {"1x", full_search},             // 2^32 + 60, 1
+        {"-4294967236", full_search},                                     // -2^32 + 60
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -175,22 +195,21 @@ TEST(HeaderSearch, FindsTheFirstLineWhoseFirstTokenIsP) {
     const Row rows[] = {
         {"header on the first line", "p edge 3 3\n" + triangle_edges, "p edge 3 3\n" + triangle_report, 0, ""},
         {"comments, blank lines and lines of one or two tokens before it",
-         "c a comment\n\nc\nc two\n   \t \nx y\n1 2 3\np edge 3 3\n" + triangle_edges,
-         "p edge 3 3\n" + triangle_report, 0, ""},
+         "c a comment\n\nc\nc two\n   \t \nx y\n1 2 3\np edge 3 3\n" + triangle_edges, "p edge 3 3\n" + triangle_report,
+         0, ""},
         {"first tokens that only begin with p, or upper-case P",
          "p2 edge 9 9\npp edge 9 9\nP edge 9 9\npe 1 2\np- edge 9 9\np edge 3 3\n" + triangle_edges,
          "p edge 3 3\n" + triangle_report, 0, ""},
         {"blanks around the header are echoed", " \t p edge 3 3  \t\n" + triangle_edges,
          " \t p edge 3 3  \t\n" + triangle_report, 0, ""},
-        {"carriage return kept in the echo", "p edge 3 3\r\n" + triangle_edges,
-         "p edge 3 3\r\n" + triangle_report, 0, ""},
+        {"carriage return kept in the echo", "p edge 3 3\r\n" + triangle_edges, "p edge 3 3\r\n" + triangle_report, 0,
+         ""},
         {"header without edge count", "p edge 3\n" + triangle_edges, "p edge 3\n" + triangle_report, 0, ""},
-        {"second token edge: n is the third token", "p edge 5 40\ne 4 5\ne 5 6\n",
-         "p edge 5 40\nin_file error\n", 1, ":3: vertex 6 is outside 1..5"},
+        {"second token edge: n is the third token", "p edge 5 40\ne 4 5\ne 5 6\n", "p edge 5 40\nin_file error\n", 1,
+         ":3: vertex 6 is outside 1..5"},
         {"second token col", "p col 5 40\ne 4 5\ne 5 6\n", "p col 5 40\nin_file error\n", 1,
          ":3: vertex 6 is outside 1..5"},
-        {"second token a number", "p 5 7\ne 6 7\ne 7 8\n", "p 5 7\nin_file error\n", 1,
-         ":3: vertex 8 is outside 1..7"},
+        {"second token a number", "p 5 7\ne 6 7\ne 7 8\n", "p 5 7\nin_file error\n", 1, ":3: vertex 8 is outside 1..7"},
         {"third token with a sign", "p edge +3 3\n" + triangle_edges, "p edge +3 3\n" + triangle_report, 0, ""},
         {"third token followed by letters: its leading number", "p edge 3x 3\n" + triangle_edges,
          "p edge 3x 3\n" + triangle_report, 0, ""},
@@ -200,8 +219,10 @@ TEST(HeaderSearch, FindsTheFirstLineWhoseFirstTokenIsP) {
         const Run_result run = run_on_text(row.text);
         EXPECT_EQ(without_times(run.out), row.out);
         EXPECT_EQ(run.status, row.status);
-        if (*row.err == '\0') EXPECT_EQ(run.err, "");
-        else EXPECT_TRUE(contains(run.err, row.err)) << run.err;
+        if (*row.err == '\0')
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_TRUE(contains(run.err, row.err)) << run.err;
     }
 }
 
@@ -238,8 +259,10 @@ TEST(EdgeSection, IsAStreamOfTriplesWhateverTheLines) {
         const Run_result run = run_on_text(row.text);
         EXPECT_EQ(without_times(run.out), row.out);
         EXPECT_EQ(run.status, 0);
-        if (*row.err == '\0') EXPECT_EQ(run.err, "");
-        else EXPECT_TRUE(contains(run.err, row.err)) << run.err;
+        if (*row.err == '\0')
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_TRUE(contains(run.err, row.err)) << run.err;
     }
 }
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Run_result convert(const std::vector<std::string>& args) { return run_sparsecol(args, SPARSECOL_CONVERT_BINARY); }
+Run_result convert(const std::vector<std::string>& args) {
+    return run_sparsecol(args, SPARSECOL_CONVERT_BINARY);
+}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,10 +82,9 @@ TEST_F(Convert, EveryFormatOfThePetersenGraphGivesTheSameEdgesAndSparsecolColour
     const std::string snap = slurp(fixture("convert/petersen.snap"));
     // Weighted METIS (fmt 11: a vertex weight first, a weight after each neighbour), and the
     // same graph as a general real matrix holding both orientations of every edge.
-    const std::string weighted_metis =
-        "10 15 11\n"
-        "7 2 1 5 1 6 1\n7 1 1 3 1 7 1\n7 2 1 4 1 8 1\n7 3 1 5 1 9 1\n7 1 1 4 1 10 1\n"
-        "7 1 1 8 1 9 1\n7 2 1 9 1 10 1\n7 3 1 6 1 10 1\n7 4 1 6 1 7 1\n7 5 1 7 1 8 1\n";
+    const std::string weighted_metis = "10 15 11\n"
+                                       "7 2 1 5 1 6 1\n7 1 1 3 1 7 1\n7 2 1 4 1 8 1\n7 3 1 5 1 9 1\n7 1 1 4 1 10 1\n"
+                                       "7 1 1 8 1 9 1\n7 2 1 9 1 10 1\n7 3 1 6 1 10 1\n7 4 1 6 1 7 1\n7 5 1 7 1 8 1\n";
     std::string general_matrix = "%%MatrixMarket matrix coordinate real general\n10 10 30\n";
     std::string plain;
     std::istringstream expected(petersen_edges);
@@ -100,18 +101,32 @@ TEST_F(Convert, EveryFormatOfThePetersenGraphGivesTheSameEdgesAndSparsecolColour
         std::string what; // the summary after the file name
     };
     const std::vector<Row> rows = {
-        {fixture("convert/petersen.snap"), {}, "snap, 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
+        {fixture("convert/petersen.snap"),
+         {},
+         "snap, 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
         {fixture("convert/petersen.mtx"), {}, "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {fixture("convert/petersen.graph"), {}, "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write_gzip("petersen.snap.gz", snap), {}, "snap (gzip), 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
-        {write_gzip("petersen-mtx.gz", slurp(fixture("convert/petersen.mtx"))), {},
+        {fixture("convert/petersen.graph"),
+         {},
+         "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write_gzip("petersen.snap.gz", snap),
+         {},
+         "snap (gzip), 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
+        {write_gzip("petersen-mtx.gz", slurp(fixture("convert/petersen.mtx"))),
+         {},
          "mtx (gzip), 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write_gzip("petersen.graph.gz", slurp(fixture("convert/petersen.graph"))), {},
+        {write_gzip("petersen.graph.gz", slurp(fixture("convert/petersen.graph"))),
+         {},
          "metis (gzip), 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("weighted.txt", weighted_metis), {"-F", "metis"}, "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("general.mtx", general_matrix), {}, "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 15 repeated edges"},
+        {write("weighted.txt", weighted_metis),
+         {"-F", "metis"},
+         "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write("general.mtx", general_matrix),
+         {},
+         "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 15 repeated edges"},
         {write("plain.txt", plain), {}, "plain, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("plain-as-snap.txt", plain), {"-F", "snap"}, "snap, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write("plain-as-snap.txt", plain),
+         {"-F", "snap"},
+         "snap, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);
@@ -150,32 +165,32 @@ TEST_F(Convert, StandardOutputAndStandardInput) {
 // Any 64-bit ids, 0, negative and huge included, become 1..N in ascending order; the map is
 // in c lines before the header, or with -m in a side file.
 TEST_F(Convert, EdgeListIdsAreRenumberedInAscendingOrderWithTheirMap) {
-    const std::string input = write("ids.txt",
-                                    "# ids as they come\n"
-                                    "0 7\n"
-                                    "7 -3\n"
-                                    "1000000000000 0\n"
-                                    "-9223372036854775808 9223372036854775807\n");
+    const std::string input = write("ids.txt", "# ids as they come\n"
+                                               "0 7\n"
+                                               "7 -3\n"
+                                               "1000000000000 0\n"
+                                               "-9223372036854775808 9223372036854775807\n");
     const Run_result run = convert({"-o", path("out.col"), input});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(path("out.col")),
-              "c converted by sparsecol-convert from " + input + "\n"
-              "c input format: snap (detected)\n"
-              "c input: 5 lines, 4 edge entries\n"
-              "c dropped: 0 self-loops, 0 repeated edges\n"
-              "c vertices renumbered 1..6 in ascending order of the input ids; a line \"c map NEW OLD\" "
-              "gives each vertex's input id\n"
-              "c map 1 -9223372036854775808\n"
-              "c map 2 -3\n"
-              "c map 3 0\n"
-              "c map 4 7\n"
-              "c map 5 1000000000000\n"
-              "c map 6 9223372036854775807\n"
-              "p edge 6 4\n"
-              "e 1 6\n"
-              "e 2 4\n"
-              "e 3 4\n"
-              "e 3 5\n");
+              "c converted by sparsecol-convert from " + input +
+                  "\n"
+                  "c input format: snap (detected)\n"
+                  "c input: 5 lines, 4 edge entries\n"
+                  "c dropped: 0 self-loops, 0 repeated edges\n"
+                  "c vertices renumbered 1..6 in ascending order of the input ids; a line \"c map NEW OLD\" "
+                  "gives each vertex's input id\n"
+                  "c map 1 -9223372036854775808\n"
+                  "c map 2 -3\n"
+                  "c map 3 0\n"
+                  "c map 4 7\n"
+                  "c map 5 1000000000000\n"
+                  "c map 6 9223372036854775807\n"
+                  "p edge 6 4\n"
+                  "e 1 6\n"
+                  "e 2 4\n"
+                  "e 3 4\n"
+                  "e 3 5\n");
 
     const Run_result mapped = convert({"-m", path("ids.map"), "-o", path("mapped.col"), input});
     EXPECT_EQ(mapped.status, 0) << mapped.err;
@@ -249,8 +264,10 @@ TEST_F(Convert, RandomEdgeListsMatchAReferenceConversion) {
         for (const auto& [u, v] : entries) {
             const uint64_t a = number[u];
             const uint64_t b = number[v];
-            if (a == b) ++loops;
-            else edges.insert({std::min(a, b), std::max(a, b)});
+            if (a == b)
+                ++loops;
+            else
+                edges.insert({std::min(a, b), std::max(a, b)});
         }
         std::string expected = "p edge " + std::to_string(ids.size()) + " " + std::to_string(edges.size()) + "\n";
         for (const auto& [a, b] : edges) expected += "e " + std::to_string(a) + " " + std::to_string(b) + "\n";
@@ -261,8 +278,8 @@ TEST_F(Convert, RandomEdgeListsMatchAReferenceConversion) {
         EXPECT_EQ(without_comments(run.out), expected);
         const uint64_t repeats = entries.size() - loops - edges.size();
         EXPECT_TRUE(run.err.ends_with("dropped " + std::to_string(loops) + " self-loop" + (loops == 1 ? "" : "s") +
-                                      " and " + std::to_string(repeats) + " repeated edge" +
-                                      (repeats == 1 ? "" : "s") + "\n"))
+                                      " and " + std::to_string(repeats) + " repeated edge" + (repeats == 1 ? "" : "s") +
+                                      "\n"))
             << run.err;
         std::string map = "# sparsecol-convert ids of " + input + ": vertex number, input id\n";
         for (const auto& [id, k] : number) map += std::to_string(k) + " " + std::to_string(id) + "\n";
@@ -345,13 +362,13 @@ TEST_F(Convert, TheFormatIsDetectedFromTheContentAndTheName) {
         {"b.mtx", "%%matrixmarket MATRIX Coordinate Pattern General\n2 2 1\n1 2\n", "mtx"},
         {"c.txt", "# SNAP\n1 2\n", "snap"},
         {"d.txt", "% sym unweighted\n% 1 2 2\n1 2\n2 3\n", "snap"}, // KONECT writes % comments
-        {"e.txt", "1 2 1199145600\n2 3 1199145601\n", "snap"},     // extra columns
+        {"e.txt", "1 2 1199145600\n2 3 1199145601\n", "snap"},      // extra columns
         {"f.txt", "1 2\n2 3\n", "plain"},
-        {"g.txt", "3 2\n2\n1 3\n2\n", "metis"},      // line lengths an edge list would not have
+        {"g.txt", "3 2\n2\n1 3\n2\n", "metis"}, // line lengths an edge list would not have
         {"h.txt", "% comment\n3 2\n2 3\n1\n1\n", "metis"},
-        {"i.txt", "3 1 1\n2 5\n1 5\n\n", "metis"},   // a weighted header, an empty vertex line
+        {"i.txt", "3 1 1\n2 5\n1 5\n\n", "metis"},    // a weighted header, an empty vertex line
         {"j.graph", "3 3\n2 3\n1 3\n1 2\n", "metis"}, // only the name tells
-        {"k.txt", "3 3\n2 3\n1 3\n1 2\n", "plain"},  // the same text without it: an edge list
+        {"k.txt", "3 3\n2 3\n1 3\n1 2\n", "plain"},   // the same text without it: an edge list
         {"l.metis.gz", "2 1\n2\n1\n", "metis"},
     };
     for (const Row& row : rows) {
@@ -376,16 +393,34 @@ TEST_F(Convert, BadInputIsRefusedNamingTheFileAndLine) {
     const std::string banner = "%%MatrixMarket matrix coordinate pattern general\n";
     const std::vector<Row> rows = {
         {"1 2\n2 x\n", {}, ":2: vertex id 'x' is not an integer (read as snap edge list; -F chooses the format)"},
-        {"1 2\n3\n", {}, ":2: expected two vertex ids, found one field (read as snap edge list; -F chooses the format)"},
-        {"1 99999999999999999999\n", {}, ":1: vertex id '99999999999999999999' does not fit in 64 bits (read as snap edge list; -F chooses the format)"},
-        {"1 2\n2 3 4\n", {"-F", "plain"}, ":2: expected two vertex ids, found more fields (-F snap ignores extra columns)"},
+        {"1 2\n3\n",
+         {},
+         ":2: expected two vertex ids, found one field (read as snap edge list; -F chooses the format)"},
+        {"1 99999999999999999999\n",
+         {},
+         ":1: vertex id '99999999999999999999' does not fit in 64 bits (read as snap edge list; -F chooses the "
+         "format)"},
+        {"1 2\n2 3 4\n",
+         {"-F", "plain"},
+         ":2: expected two vertex ids, found more fields (-F snap ignores extra columns)"},
         {"# c\n1 2\n", {"-F", "plain"}, ":1: a plain edge list has no comment lines (-F snap reads them)"},
-        {"c a graph\np edge 2 1\ne 1 2\n", {}, ":1: this looks like a DIMACS file (c and p lines), which sparsecol reads as it is (read as snap edge list; -F chooses the format)"},
+        {"c a graph\np edge 2 1\ne 1 2\n",
+         {},
+         ":1: this looks like a DIMACS file (c and p lines), which sparsecol reads as it is (read as snap edge list; "
+         "-F chooses the format)"},
         {"1 2\n", {"-F", "mtx"}, ":1: not a Matrix Market file: the first line must begin with %%MatrixMarket"},
-        {"%%MatrixMarket matrix coordinate pattern\n", {}, ":1: the header needs five words: %%MatrixMarket matrix coordinate <field> <symmetry>"},
-        {"%%MatrixMarket matrix array real general\n2 2\n", {}, ":1: a dense (array) matrix is not supported: a graph needs the coordinate format"},
-        {"%%MatrixMarket matrix coordinate boolean general\n", {}, ":1: field 'boolean' is not pattern, integer, real or complex"},
-        {"%%MatrixMarket matrix coordinate real upper\n", {}, ":1: symmetry 'upper' is not general, symmetric, skew-symmetric or hermitian"},
+        {"%%MatrixMarket matrix coordinate pattern\n",
+         {},
+         ":1: the header needs five words: %%MatrixMarket matrix coordinate <field> <symmetry>"},
+        {"%%MatrixMarket matrix array real general\n2 2\n",
+         {},
+         ":1: a dense (array) matrix is not supported: a graph needs the coordinate format"},
+        {"%%MatrixMarket matrix coordinate boolean general\n",
+         {},
+         ":1: field 'boolean' is not pattern, integer, real or complex"},
+        {"%%MatrixMarket matrix coordinate real upper\n",
+         {},
+         ":1: symmetry 'upper' is not general, symmetric, skew-symmetric or hermitian"},
         {(banner + "% no size line\n"), {}, ":2: the file ends before the size line (rows columns entries)"},
         {(banner + "3 4 1\n1 2\n"), {}, ":2: the matrix is 3 x 4: only a square matrix is a graph"},
         {(banner + "3 3\n"), {}, ":2: the size line needs three numbers: rows columns entries"},
@@ -394,7 +429,9 @@ TEST_F(Convert, BadInputIsRefusedNamingTheFileAndLine) {
         {(banner + "3 3 2\n1 2\n"), {}, ":3: the file ends after 1 of 2 entries"},
         {(banner + "3 3 1\n1 2\n2 3\n"), {}, ":4: more entries than the 1 of the size line"},
         {(banner + "3 3 1\n1 2 1\n"), {}, ":3: unexpected field '1' after the entry (the matrix is pattern)"},
-        {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2\n", {}, ":3: the entry has no value (the matrix is real)"},
+        {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2\n",
+         {},
+         ":3: the entry has no value (the matrix is real)"},
         {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2 x1\n", {}, ":3: value 'x1' is not a number"},
         {"%%MatrixMarket matrix coordinate integer general\n3 3 1\n1 2 1.5\n", {}, ":3: value '1.5' is not an integer"},
         {"3 2\n2\n1 4\n2\n", {"-F", "metis"}, ":3: neighbour 4 is outside 1..3"},
@@ -441,6 +478,10 @@ TEST_F(Convert, CommandLine) {
     const Run_result help = convert({"-h"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: sparsecol-convert [-F FORMAT] [-o OUT] [-m MAPFILE] INPUT\n")) << help.out;
+    const Run_result long_help = convert({"--help"});
+    EXPECT_EQ(long_help.status, 0);
+    EXPECT_EQ(long_help.out, help.out);
+    EXPECT_EQ(long_help.err, "");
 
     struct Row {
         std::vector<std::string> args;
@@ -450,6 +491,7 @@ TEST_F(Convert, CommandLine) {
         {{}, "no input file"},
         {{"a", "b"}, "one input file at a time"},
         {{"-x", "a"}, "unknown option -x"},
+        {{"--frobnicate", "a"}, "unknown option --frobnicate"},
         {{"a", "-o"}, "option -o needs a value"},
         {{"-F", "dimacs", "a"}, "unknown format 'dimacs' (snap, mtx, metis, plain or auto)"},
     };
@@ -465,5 +507,6 @@ TEST_F(Convert, CommandLine) {
     EXPECT_EQ(automatic.status, 0);
     const Run_result unwritable = convert({"-o", path("no-folder/out.col"), fixture("convert/petersen.mtx")});
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "sparsecol-convert: " + path("no-folder/out.col") + ": cannot write: No such file or directory\n");
+    EXPECT_EQ(unwritable.err,
+              "sparsecol-convert: " + path("no-folder/out.col") + ": cannot write: No such file or directory\n");
 }

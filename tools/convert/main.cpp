@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <iostream>
 #include <new>
 #include <string>
@@ -27,7 +28,7 @@ static const char* const usage_text =
     "  -o OUT     write to OUT instead of standard output\n"
     "  -m MAPFILE write the input id of each vertex to MAPFILE (lines \"new old\") instead\n"
     "             of \"c map new old\" lines in the output\n"
-    "  -h         show this text\n"
+    "  -h, --help show this text\n"
     "\n"
     "Formats: snap: two ids a line, # or % comment lines, further columns ignored;\n"
     "plain: exactly two ids a line; both renumber the ids 1..N in ascending order.\n"
@@ -55,9 +56,10 @@ struct Command {
 
 // Parses the command line; a status to exit with when the run ends here.
 static std::optional<int> parse(int argc, char** argv, Command& command) {
+    static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     int letter = 0;
     opterr = 0;
-    while ((letter = getopt(argc, argv, ":F:o:m:h")) != -1) {
+    while ((letter = getopt_long(argc, argv, ":F:o:m:h", long_options, nullptr)) != -1) {
         switch (letter) {
         case 'F': {
             bool is_auto = false;
@@ -67,11 +69,20 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
                                    "' (snap, mtx, metis, plain or auto)");
             break;
         }
-        case 'o': command.output = optarg; break;
-        case 'm': command.map_file = optarg; break;
-        case 'h': std::cout << usage_text; return 0;
-        case ':': return usage_error(std::string("option -") + static_cast<char>(optopt) + " needs a value");
-        default: return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
+        case 'o':
+            command.output = optarg;
+            break;
+        case 'm':
+            command.map_file = optarg;
+            break;
+        case 'h':
+            std::cout << usage_text;
+            return 0;
+        case ':':
+            return usage_error(std::string("option -") + static_cast<char>(optopt) + " needs a value");
+        default:
+            if (optopt == 0) return usage_error(std::string("unknown option ") + one_line(argv[optind - 1]));
+            return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
         }
     }
     if (optind == argc) return usage_error("no input file");
@@ -92,8 +103,8 @@ static std::string vertices(uint64_t count) {
 static std::string summary(const Converted& converted, const Output_plan& plan) {
     const Edge_list& edges = converted.edges;
     return std::string(format_name(plan.format)) + (plan.compressed ? " (gzip)" : "") + ", " +
-           vertices(edges.vertex_count) + ", " + counted(edges.edge_count(), "edge") +
-           "; dropped " + counted(edges.loops, "self-loop") + " and " + counted(edges.repeats, "repeated edge");
+           vertices(edges.vertex_count) + ", " + counted(edges.edge_count(), "edge") + "; dropped " +
+           counted(edges.loops, "self-loop") + " and " + counted(edges.repeats, "repeated edge");
 }
 
 static int run(const Command& command) {
