@@ -11,16 +11,17 @@
 
 namespace check {
 
-// The fast path reads only triples whose blank runs and word are at most run bytes long and
-// whose numbers have at most 18 digits, so that a whole triple lies inside the window.
-static constexpr std::size_t run = 64;
+// The fast path reads a triple only where at least window bytes lie before the end of the
+// buffer, and only when its word is shorter than run bytes and its numbers have at most 18
+// digits. The NUL behind the buffer's last byte is neither blank nor digit, so blank runs and
+// numbers stop there at the latest; words are bounded explicitly, since a NUL may be a byte of one.
+static constexpr std::ptrdiff_t run = 64;
 static constexpr std::size_t window = 512;
 static constexpr int safe_digits = 18;
 
-static const char* skip_short_space(const char* p, uint64_t& lines) {
-    const char* const stop = p + run;
-    while (p != stop && is_space(*p)) lines += *p++ == '\n';
-    return p == stop ? nullptr : p;
+static const char* skip_blanks(const char* p, uint64_t& line) {
+    while (is_space(*p)) line += *p++ == '\n';
+    return p;
 }
 
 static const char* short_integer(const char* p, int64_t& value) {
@@ -34,16 +35,25 @@ static const char* short_integer(const char* p, int64_t& value) {
     return p;
 }
 
-// A triple from p, which has at least window bytes behind it; nullptr when it is unusual.
-static const char* short_triple(const char* p, int64_t& u, int64_t& v, uint64_t& lines) {
-    if (!(p = skip_short_space(p, lines))) return nullptr;
+// A triple from p, with line the line of p; nullptr, line unchanged, when it is unusual.
+static const char* short_triple(const char* p, const char* limit, int64_t& u, int64_t& v, uint64_t& line) {
+    uint64_t at = line;
+    p = skip_blanks(p, at);
+    if (limit - p < 2 * run) return nullptr;
     const char* const word_stop = p + run;
-    const char* const word = p;
-    while (p != word_stop && !is_space(*p)) ++p;
-    if (p == word || p == word_stop) return nullptr;
-    if (!(p = skip_short_space(p, lines)) || !(p = short_integer(p, u))) return nullptr;
-    if (!(p = skip_short_space(p, lines)) || !(p = short_integer(p, v))) return nullptr;
+    while (!is_space(*p) && p != word_stop) ++p;
+    if (p == word_stop) return nullptr;
+    p = skip_blanks(p, at);
+    if (limit - p < run || !(p = short_integer(p, u))) return nullptr;
+    p = skip_blanks(p, at);
+    if (limit - p < run || !(p = short_integer(p, v))) return nullptr;
+    line = at;
     return p;
+}
+
+// Whether u and v name an edge of a graph on 1..n that is not a loop.
+static bool plain_edge(int64_t u, int64_t v, uint64_t n) {
+    return static_cast<uint64_t>(u) - 1 < n && static_cast<uint64_t>(v) - 1 < n && u != v;
 }
 
 bool Instance_scan::skip_space() {
@@ -91,17 +101,9 @@ bool Instance_scan::read_integer(int64_t& value) {
     return any_digit;
 }
 
-// One triple; false at the end of the edge section, with stop_ set when a triple was cut short.
+// One triple, byte by byte; false at the end of the edge section, with stop_ set when a triple
+// was cut short.
 bool Instance_scan::read_triple(int64_t& u, int64_t& v) {
-    if (in_.ensure(window) >= window) {
-        uint64_t lines = 0;
-        if (const char* end = short_triple(in_.cursor(), u, v, lines)) {
-            in_.advance_to(end);
-            line_ += lines;
-            token_line_ = line_;
-            return true;
-        }
-    }
     if (!skip_word()) return false;
     if (read_integer(u) && read_integer(v)) return true;
     stop_ = Fault{token_line_, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of "
@@ -109,9 +111,35 @@ bool Instance_scan::read_triple(int64_t& u, int64_t& v) {
     return false;
 }
 
-static Fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line) {
+// Why the triple u v, which is not a plain edge of a graph on 1..n, is refused.
+static Fault refusal_of(int64_t u, int64_t v, int64_t n, uint64_t line) {
+    if (u >= 1 && u <= n && v >= 1 && v <= n)
+        return {line,
+                "edge from vertex " + std::to_string(u) + " to itself: a graph with a loop has no proper colouring"};
     const int64_t x = u >= 1 && u <= n ? v : u;
     return {line, "vertex " + std::to_string(x) + " is outside 1.." + std::to_string(n)};
+}
+
+std::size_t Instance_scan::read_short_triples(std::vector<Edge>& batch, std::size_t capacity, int64_t n) {
+    const char* p = in_.cursor();
+    const char* const limit = in_.limit();
+    const char* const last_start = limit - window;
+    uint64_t line = line_;
+    int64_t u = 0;
+    int64_t v = 0;
+    while (p <= last_start && batch.size() < capacity) {
+        const char* const next = short_triple(p, limit, u, v, line);
+        if (next == nullptr) break;
+        p = next;
+        if (!plain_edge(u, v, static_cast<uint64_t>(n))) {
+            refusal_ = refusal_of(u, v, n, line);
+            break;
+        }
+        batch.push_back({u, v, line});
+    }
+    in_.advance_to(p);
+    line_ = token_line_ = line;
+    return static_cast<std::size_t>(limit - p);
 }
 
 bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, int64_t n) {
@@ -119,17 +147,18 @@ bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, i
     int64_t u = 0;
     int64_t v = 0;
     while (batch.size() < capacity) {
+        if (in_.ensure(window) >= window) {
+            const std::size_t left = read_short_triples(batch, capacity, n);
+            if (refusal_) return false;
+            if (batch.size() == capacity) break;
+            if (left < window) continue; // the buffer is to be refilled; else an unusual triple follows
+        }
         if (!read_triple(u, v)) {
             if (!in_.failure().empty()) refusal_ = Fault{token_line_, in_.failure()};
             return false;
         }
-        if (u < 1 || u > n || v < 1 || v > n) {
-            refusal_ = vertex_outside(u, v, n, token_line_);
-            return false;
-        }
-        if (u == v) {
-            refusal_ = Fault{token_line_, "edge from vertex " + std::to_string(u) +
-                                              " to itself: a graph with a loop has no proper colouring"};
+        if (!plain_edge(u, v, static_cast<uint64_t>(n))) {
+            refusal_ = refusal_of(u, v, n, token_line_);
             return false;
         }
         batch.push_back({u, v, token_line_});

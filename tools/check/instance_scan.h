@@ -46,6 +46,9 @@ class Instance_scan {
     bool skip_word();
     bool read_integer(int64_t& value);
     bool read_triple(int64_t& u, int64_t& v);
+    // Reads plain triples into batch while they lie well inside the buffer; returns the bytes
+    // left in the buffer.
+    std::size_t read_short_triples(std::vector<Edge>& batch, std::size_t capacity, int64_t n);
 
     Text_input& in_;
     uint64_t line_ = 1;       // the line of the next byte
