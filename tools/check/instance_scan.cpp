@@ -166,8 +166,9 @@ bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, i
     return true;
 }
 
-// Per vertex the checker keeps a colour (4 bytes) and the solution line that gave it (8 bytes).
-static constexpr uint64_t bytes_per_vertex = 12;
+// The solver's own cost of a vertex before any edge (two list headers and eight 8-byte slots),
+// so that both refuse the same vertex counts on one machine; the checker needs 12 bytes.
+static constexpr uint64_t bytes_per_vertex = 2 * 24 + 8 * 8;
 
 static bool exceeds_memory(int64_t n) {
     const long pages = sysconf(_SC_PHYS_PAGES);
