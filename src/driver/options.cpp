@@ -39,7 +39,7 @@ static const Option_row option_table[] = {
      [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
     {'p', "P", "the clique search tries one start per P remaining vertices (default 100)",
      [](Settings&, const char* value) { proportion = option_value(value); }},
-    {'o', "SOLUTION", "after the check, write the colouring and the clique to SOLUTION",
+    {'o', "SOLUTION", "after the check, write the colouring and the clique to SOLUTION (- for standard output)",
      [](Settings& s, const char* value) { s.solution_file = value; }},
     {'v', nullptr, "progress lines on standard error", [](Settings& s, const char*) { s.verbose = true; }},
     {'h', nullptr, "this synopsis (also --help)", [](Settings& s, const char*) { s.help = true; }},
@@ -79,6 +79,10 @@ bool parse_options(int argc, char** argv, Settings& settings) {
     while ((letter = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1) {
         const Option_row* row = find_row(letter);
         if (row == nullptr) return false;
+        if (letter == 'o' && *optarg == '\0') {
+            explain("-o needs a file name (- for standard output)");
+            return false;
+        }
         row->apply(settings, optarg);
         if (settings.help) {
             std::cerr << synopsis() << std::flush;
