@@ -4,6 +4,7 @@
 #include "state/solution_checker.h"
 
 #include "state/instance_format.h"
+#include "state/instance_source.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
 
@@ -43,15 +44,23 @@ static bool no_edge_monochromatic(Token_reader& in, int64_t n) {
     return in.read_error() == 0;
 }
 
-bool verify_fast(std::string file) {
-    Token_reader in(file);
-    if (!in.is_open()) {
-        say_verify_in_file_error();
-        std::exit(1);
-    }
+// The check proper, on the file as it is now.
+static bool colouring_fits(Token_reader& in) {
     const std::optional<Instance_header> header = find_header(in);
     if (!header || !header->n) return false;
     const int64_t n = *header->n;
     if (n < 0 || static_cast<uint64_t>(n) + 1 != adjacency_list.size()) return false;
     return every_vertex_coloured(n) && no_edge_monochromatic(in, n);
+}
+
+bool verify_fast(std::string file) {
+    Token_reader in(instance_path(file));
+    if (!in.is_open()) {
+        say_verify_in_file_error();
+        std::exit(1);
+    }
+    if (colouring_fits(in)) return true;
+    const std::string change = change_since_reading(file);
+    if (!change.empty()) explain(file, change);
+    return false;
 }

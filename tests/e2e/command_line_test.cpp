@@ -287,10 +287,22 @@ TEST(Report, FourthLineTellsWhetherTheColouringMeetsTheBound) {
     EXPECT_GE(std::stoll(out.substr(colours_at + 14)), 4) << out;
 }
 
-// The checker opens the file a second time. Here the file is a named pipe that is unlinked as
-// soon as the reader has opened it: the reader reads the graph through the pipe, the checker
-// then finds no file. The pipe also shows that the file is read in one pass.
+// The checker opens the file a second time. Here the file is removed while the run goes on: its
+// header line of a megabyte fills the pipe of standard output, which holds the solver (having
+// opened the file) until the other end, having removed the file, reads on.
 TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
+    const std::string path = write_temp_file("p edge 3 3" + std::string(1'000'000, ' ') + "\n" + triangle_edges);
+    const std::string script = std::string("'") + SPARSECOL_BINARY + "' -f '" + path + "' -t 0 | { head -c 1 > '" +
+                               path + ".first'; rm '" + path + "'; tail -n 5; }; exit ${PIPESTATUS[0]}";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/bash");
+    unlink((path + ".first").c_str());
+    EXPECT_EQ(without_times(run.out), triangle_report + "verify: in_file error\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A named pipe unlinked as soon as the reader has opened it: the reader reads the graph through
+// the pipe once, and the check reads the copy it kept, so the run ends as on a plain file.
+TEST(Check, PipeGoneBeforeTheCheckIsStillChecked) {
     char folder[] = "/tmp/sparsecol-fifo-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string pipe_path = std::string(folder) + "/triangle.col";
@@ -313,6 +325,6 @@ TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
     solver.join();
     rmdir(folder);
     ASSERT_TRUE(written);
-    EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report + "verify: in_file error\n");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report);
+    EXPECT_EQ(run.status, 0) << run.err;
 }
