@@ -209,16 +209,42 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
     unlink(solution.c_str());
 }
 
-TEST(Checker, TruncatedGzipIsUnreadable) {
+// Damaged gzip data is refused by both, with the same reason on the same line; two members
+// one after the other are read as one text.
+TEST(Checker, DamagedGzipIsRefusedAsTheSolverRefusesIt) {
     std::string text = "p edge 5 5\n";
     for (int copies = 0; copies < 10000; ++copies) text += "e 1 2\ne 2 3\ne 1 3\ne 3 4\ne 4 5\n";
-    std::string compressed = file_text(gzipped(text));
-    compressed.resize(compressed.size() / 2);
-    const std::string truncated = write_temp_file(compressed);
-    const Run_result run = run_check(truncated, write_temp_file(good));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("error: " + truncated), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("read failed: the gzip data ends early"), std::string::npos) << run.out;
+    const std::string whole = file_text(gzipped(text));
+    std::string corrupt = whole;
+    corrupt[corrupt.size() / 2] ^= 0x5a;
+    std::string bad_check = whole;
+    bad_check[bad_check.size() - 6] ^= 1;
+    struct Row {
+        const char* damage;
+        std::string bytes;
+    };
+    const std::vector<Row> rows = {
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"garbage after the member", whole + "garbage after the member\n"},
+        {"a damaged block", corrupt},
+        {"a wrong check value", bad_check},
+        {"a damaged header", "\x1f\x8b" + std::string(40, 'x')},
+    };
+    const std::string solution = write_temp_file(good);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.damage);
+        const std::string file = write_temp_file(row.bytes);
+        const Run_result solver = run_sparsecol({"-f", file, "-t", "0"});
+        ASSERT_EQ(solver.status, 1);
+        const std::string reason = lines_with(solver.err, "sparsecol: " + file);
+        ASSERT_FALSE(reason.empty()) << solver.err;
+        const Run_result check = run_check(file, solution);
+        EXPECT_EQ(check.status, 2);
+        EXPECT_EQ(check.out, "error: " + reason.substr(11));
+    }
+    const std::string two_members =
+        write_temp_file(file_text(gzipped(text.substr(0, 30))) + file_text(gzipped(text.substr(30))));
+    EXPECT_EQ(run_check(two_members, solution).out, "valid: 3 colours, clique size 3, optimal (proved)\n");
 }
 
 TEST(Checker, CommandLine) {

@@ -154,6 +154,7 @@ bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, i
             if (left < window) continue; // the buffer is to be refilled; else an unusual triple follows
         }
         if (!read_triple(u, v)) {
+            if (stop_) in_.check_rest();
             if (!in_.failure().empty()) refusal_ = Fault{token_line_, in_.failure()};
             return false;
         }
