@@ -209,6 +209,16 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
     unlink(solution.c_str());
 }
 
+// Of a line before the header, as of the header line, only the first MiB counts: a "p" behind
+// it does not make a header line, for the checker as for the solver.
+TEST(Checker, LooksAtTheFirstMebibyteOfALineAsTheSolverDoes) {
+    const std::string file =
+        write_temp_file(std::string(std::size_t{1} << 20, ' ') + " p edge 9 0\np edge 3 2\ne 1 2\ne 2 3\n");
+    const std::string solution = write_temp_file("");
+    ASSERT_EQ(run_sparsecol({"-f", file, "-t", "0", "-o", solution}).status, 0);
+    EXPECT_EQ(run_check(file, solution).out, "valid: 2 colours, clique size 2, optimal (proved)\n");
+}
+
 // Damaged gzip data is refused by both, with the same reason on the same line; two members
 // one after the other are read as one text.
 TEST(Checker, DamagedGzipIsRefusedAsTheSolverRefusesIt) {

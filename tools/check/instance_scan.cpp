@@ -187,11 +187,15 @@ static bool vertex_count(std::string_view fields, int64_t& n) {
     return take_integer(fields, n);
 }
 
+// Of each line before and of the header line, only the first MiB is looked at, as the solver
+// does.
+static constexpr std::size_t header_line_limit = std::size_t{1} << 20;
+
 std::optional<Fault> Instance_scan::read_header(int64_t& n) {
     std::string line;
     uint64_t number = 0;
     for (;;) {
-        if (!in_.read_line(line)) {
+        if (!in_.read_line(line, header_line_limit)) {
             if (!in_.failure().empty()) return Fault{0, in_.failure()};
             return Fault{0, "no header line (a line beginning with the word p) before the end of the file"};
         }

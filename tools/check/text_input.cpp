@@ -3,6 +3,7 @@
 // the next member, so trailing garbage is damaged data); anything else is read as it stands.
 #include "text_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -142,14 +143,15 @@ void Text_input::check_rest() {
     while (ensure(1) > 0) advance_to(limit());
 }
 
-bool Text_input::read_line(std::string& line) {
+bool Text_input::read_line(std::string& line, std::size_t keep) {
     line.clear();
     if (ensure(1) == 0) return false;
     for (;;) {
         const char* begin = cursor();
         const char* end = limit();
         const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-        line.append(begin, feed ? feed : end);
+        const auto length = static_cast<std::size_t>((feed ? feed : end) - begin);
+        line.append(begin, std::min(length, keep - line.size()));
         if (feed) {
             advance_to(feed + 1);
             return true;
