@@ -107,6 +107,31 @@ TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the solution";
 }
 
+// The seed line tells what the seed did: seed 0 makes the run of seed 1.
+TEST(SolutionFile, TheSeedLineSaysWhatTheSeedDid) {
+    const std::string folder = temporary_folder();
+    const std::string solution_path = folder + "/triangle.sol";
+    const struct {
+        std::vector<std::string> seed;
+        const char* line;
+    } rows[] = {
+        {{"-s", "0"}, "c seed 0 (srandom takes 0 as 1: the same run as seed 1)\n"},
+        {{"-s", "7"}, "c seed 7\n"},
+        {{}, "c seed none (the generator's initial state)\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"-f", fixture("triangle.col"), "-o", solution_path};
+        args.insert(args.end(), row.seed.begin(), row.seed.end());
+        const Run_result run = run_sparsecol(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ifstream in(solution_path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(row.line), std::string::npos) << text;
+    }
+    unlink(solution_path.c_str());
+    rmdir(folder.c_str());
+}
+
 TEST(SolutionFile, AnUnwritableFileFailsAfterTheReport) {
     const Run_result run = run_sparsecol({"-f", fixture("triangle.col"), "-o", "/nonexistent-folder/x.sol"});
     EXPECT_EQ(run.status, 1);

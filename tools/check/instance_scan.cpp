@@ -5,6 +5,7 @@
 
 #include "tokens.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -69,7 +70,7 @@ bool Instance_scan::skip_space() {
 
 bool Instance_scan::skip_word() {
     if (!skip_space()) return false;
-    token_line_ = line_;
+    token_line_ = word_line_ = line_;
     for (;;) {
         const char* p = in_.cursor();
         const char* const end = in_.limit();
@@ -106,18 +107,18 @@ bool Instance_scan::read_integer(int64_t& value) {
 bool Instance_scan::read_triple(int64_t& u, int64_t& v) {
     if (!skip_word()) return false;
     if (read_integer(u) && read_integer(v)) return true;
-    stop_ = Fault{token_line_, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of "
-                               "the file is ignored"};
+    stop_ = Fault{word_line_, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of "
+                              "the file is ignored"};
     return false;
 }
 
 // Why the triple u v, which is not a plain edge of a graph on 1..n, is refused.
-static Fault refusal_of(int64_t u, int64_t v, int64_t n, uint64_t line) {
+Fault Instance_scan::refusal_of(int64_t u, int64_t v, int64_t n, uint64_t line) const {
     if (u >= 1 && u <= n && v >= 1 && v <= n)
         return {line,
                 "edge from vertex " + std::to_string(u) + " to itself: a graph with a loop has no proper colouring"};
     const int64_t x = u >= 1 && u <= n ? v : u;
-    return {line, "vertex " + std::to_string(x) + " is outside 1.." + std::to_string(n)};
+    return {line, "vertex " + std::to_string(x) + " is outside 1.." + std::to_string(n) + count_origin_};
 }
 
 std::size_t Instance_scan::read_short_triples(std::vector<Edge>& batch, std::size_t capacity, int64_t n) {
@@ -179,12 +180,51 @@ static bool exceeds_memory(int64_t n) {
     return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
 }
 
-// The vertex count of a header line: what its third word begins with, read as an integer.
-static bool vertex_count(std::string_view fields, int64_t& n) {
-    std::string_view word;
+// The vertex count of a header line: what its third word begins with, read as an integer. When
+// the word holds more than that number ("1e3"), word is the whole of it; else it is empty.
+static bool vertex_count(std::string_view fields, int64_t& n, std::string_view& word) {
     if (!take_word(fields, word) || !take_word(fields, word)) return false;
     while (!fields.empty() && is_space(fields.front())) fields.remove_prefix(1);
-    return take_integer(fields, n);
+    const std::string_view third = fields;
+    if (!take_integer(fields, n)) return false;
+    word = fields.empty() || is_space(fields.front()) ? std::string_view()
+                                                      : third.substr(0, third.find_first_of(" \t\n\v\f\r"));
+    return true;
+}
+
+// A word as a reason quotes it: at most 40 bytes, control bytes as '?'.
+static std::string quoted(std::string_view word) {
+    std::string text(word.substr(0, 40));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+    return "'" + text + (word.size() > 40 ? "...'" : "'");
+}
+
+// The word that begins at or after position from of the text, blanks skipped.
+static std::string_view word_at(std::string_view text, std::size_t from) {
+    text.remove_prefix(std::min(from, text.size()));
+    std::string_view word;
+    return take_word(text, word) ? word : std::string_view();
+}
+
+// What a line that is not the header line tells of a header hidden from the search: the word p
+// behind a carriage return (lines that end in CR alone), or, on the first line, behind a UTF-8
+// byte order mark.
+static void look_for_hidden_header(std::string_view line, uint64_t number, bool& after_cr, bool& after_mark) {
+    for (std::size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r', cr + 1))
+        if (word_at(line, cr + 1) == "p") after_cr = true;
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF") && word_at(line, 3) == "p") after_mark = true;
+}
+
+static std::string no_header(bool after_cr, bool after_mark) {
+    std::string what = "no header line (a line beginning with the word p) before the end of the file";
+    if (after_mark)
+        return what + "; the first line begins with a UTF-8 byte order mark, which this format reads as part of "
+                      "the first word, so that word is not p";
+    if (after_cr)
+        return what + "; a line holds the word p after a carriage return: its lines end in CR alone, which this "
+                      "format does not take as line ends (it ends lines at LF)";
+    return what;
 }
 
 // Of each line before and of the header line, only the first MiB is looked at, as the solver
@@ -194,18 +234,24 @@ static constexpr std::size_t header_line_limit = std::size_t{1} << 20;
 std::optional<Fault> Instance_scan::read_header(int64_t& n) {
     std::string line;
     uint64_t number = 0;
+    bool after_cr = false;
+    bool after_mark = false;
     for (;;) {
         if (!in_.read_line(line, header_line_limit)) {
             if (!in_.failure().empty()) return Fault{0, in_.failure()};
-            return Fault{0, "no header line (a line beginning with the word p) before the end of the file"};
+            return Fault{0, no_header(after_cr, after_mark)};
         }
         ++number;
         ++line_;
         std::string_view fields = line;
         std::string_view first;
         if (take_word(fields, first) && first == "p") break;
+        look_for_hidden_header(line, number, after_cr, after_mark);
     }
-    if (!vertex_count(line, n)) return Fault{number, "header line has no vertex count as its third token"};
+    std::string_view count_word;
+    if (!vertex_count(line, n, count_word)) return Fault{number, "header line has no vertex count as its third token"};
+    if (!count_word.empty())
+        count_origin_ = " (vertex count " + std::to_string(n) + " read from " + quoted(count_word) + ")";
     if (n < 0) return Fault{number, "negative vertex count " + std::to_string(n)};
     if (n == INT64_MAX) return Fault{number, "vertex count " + std::to_string(n) + " is too large"};
     if (exceeds_memory(n))

@@ -2,7 +2,8 @@
 // to the header line, the first whose first word is exactly "p"; its third word is n. After it
 // the edge section is a flat stream of triples, a word and two vertex numbers, which ends at
 // the first triple that cannot be read in full. A vertex outside 1..n and an edge from a
-// vertex to itself are refused, with the solver's words.
+// vertex to itself are refused, with the solver's words (and its clues to a header that lines
+// ending in CR alone or a byte order mark hide).
 #pragma once
 
 #include "text_input.h"
@@ -49,10 +50,13 @@ class Instance_scan {
     // Reads plain triples into batch while they lie well inside the buffer; returns the bytes
     // left in the buffer.
     std::size_t read_short_triples(std::vector<Edge>& batch, std::size_t capacity, int64_t n);
+    Fault refusal_of(int64_t u, int64_t v, int64_t n, uint64_t line) const;
 
     Text_input& in_;
-    uint64_t line_ = 1;       // the line of the next byte
-    uint64_t token_line_ = 0; // the line on which the last token began
+    uint64_t line_ = 1;        // the line of the next byte
+    uint64_t token_line_ = 0;  // the line on which the last token began
+    uint64_t word_line_ = 0;   // the line on which the last word read byte by byte began
+    std::string count_origin_; // " (vertex count N read from 'WORD')" when the count's word held more
     std::optional<Fault> refusal_;
     std::optional<Fault> stop_;
 };
