@@ -1,10 +1,11 @@
 // The randomised clique bound.
 //
 // Reads remaining_vertex.vec, adjacency_list, proportion, bms_count and best_color_num; raises
-// max_clique_size. Scratch: a private byte per vertex marks the candidates of the clique being
-// grown and is all clear again after every start; candidate_degree[c], for a candidate c whose
-// degree a pick needs, counts the entries of c's list that are candidates, and every other slot
-// is left stale (even negative). indicator is not used.
+// max_clique_size and keeps the members of that clique in best_clique. Scratch: a private byte
+// per vertex marks the candidates of the clique being grown and is all clear again after every
+// start; candidate_degree[c], for a candidate c whose degree a pick needs, counts the entries of
+// c's list that are candidates, and every other slot is left stale (even negative). indicator is
+// not used.
 //
 // Each start draws its vertex by exchanging one position of a private copy of the start order,
 // so starts never repeat within a call. A start is abandoned as soon as it cannot produce a
@@ -183,11 +184,12 @@ static void keep_neighbours_of(int64_t x, Candidates& candidates, bool degrees_k
 // Grows one clique from v while it can still beat bound; returns the size it reached. While
 // the picks sample, only the samples' candidate degrees are counted; from the first full scan
 // on (the candidates only shrink, so every later pick scans too) all are counted once and then
-// kept up to date.
-static int64_t grow_clique(int64_t v, int64_t bound, Candidates& candidates) {
+// kept up to date. The members (v first, then each vertex in the order added) are left in clique.
+static int64_t grow_clique(int64_t v, int64_t bound, Candidates& candidates, std::vector<int64_t>& clique) {
     collect_candidates(v, candidates);
     bool degrees_kept = false;
     int64_t size = 1;
+    clique.assign(1, v);
     while (!candidates.vertices.empty()) {
         int64_t x = 0;
         if (candidates.vertices.size() <= bms_count) {
@@ -199,6 +201,7 @@ static int64_t grow_clique(int64_t v, int64_t bound, Candidates& candidates) {
         }
         if (size + candidate_degree[x] < bound) break;
         keep_neighbours_of(x, candidates, degrees_kept);
+        clique.push_back(x);
         ++size;
     }
     for (const int64_t c : candidates.vertices) candidate_mark[c] = 0;
@@ -211,15 +214,19 @@ int64_t find_color_lower_bound2(int64_t lb) {
     const uint64_t starts = number_of_starts(vertices);
     int64_t bound = lb;
     Candidates candidates;
+    std::vector<int64_t> clique;
     candidate_mark.resize(adjacency_list.size());
     for (uint64_t i = 0; i < starts; ++i) {
         const uint64_t r = static_cast<uint64_t>(std::rand()) % (vertices - i);
         std::swap(start_order[i], start_order[i + r]);
         const int64_t v = start_order[i];
         if (static_cast<int64_t>(adjacency_list[v].size()) < bound) continue;
-        const int64_t size = grow_clique(v, bound, candidates);
+        const int64_t size = grow_clique(v, bound, candidates, clique);
         if (size > bound) bound = size;
-        if (max_clique_size < size) max_clique_size = size;
+        if (max_clique_size < size) {
+            max_clique_size = size;
+            best_clique = clique;
+        }
         if (static_cast<uint64_t>(max_clique_size) == best_color_num) return bound;
     }
     return bound;
