@@ -108,13 +108,12 @@ uint64_t counted_entries() {
     return entries;
 }
 
-// Points each list at its slice of the block, the slices in vertex order and sized as given,
-// and sets each list's size to what chosen gives for it.
-template <class Chosen> static void lay_out(int64_t* block, Chosen chosen) {
+// Points each list at its slice of the block, the slices in vertex order and kept at their sizes.
+static void lay_out(int64_t* block) {
     std::size_t offset = 0;
     for (Neighbour_list& list : adjacency_list) {
         const std::size_t slice = list.size();
-        list = Neighbour_list(block + offset, chosen(slice));
+        list = Neighbour_list(block + offset, slice);
         offset += slice;
     }
 }
@@ -133,23 +132,31 @@ static int64_t* entry_block(uint64_t entries) {
     return static_cast<int64_t*>(block);
 }
 
+// While the edges are placed, each list points at the end of its slice and its size counts the
+// entries still to come, so that the next entry goes to data() - size() and a full slice shows
+// as size 0 without a look at the next list.
 void allocate_neighbour_entries(uint64_t entries) {
     int64_t* const block = entry_block(entries);
     if (block == nullptr) throw std::bad_alloc();
     neighbour_entries.reset(block);
-    lay_out(block, [](std::size_t) { return std::size_t{0}; });
+    std::size_t offset = 0;
+    for (Neighbour_list& list : adjacency_list) {
+        const std::size_t slice = list.size();
+        offset += slice;
+        list = Neighbour_list(block + offset, slice);
+    }
 }
 
-// The end of the slice of vertex u: the start of the next one, or of the block's end.
-static const int64_t* slice_end(int64_t u, const int64_t* block_end) {
-    const auto next = static_cast<std::size_t>(u) + 1;
-    return next < adjacency_list.size() ? adjacency_list[next].data() : block_end;
+// The next entry of a list being placed, which has room for it.
+static void place_next(Neighbour_list& list, int64_t u) {
+    *(list.data() - list.size()) = u;
+    list = Neighbour_list(list.data(), list.size() - 1);
 }
 
-bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries) {
+// The count of entries is not needed: each list knows the room left in its own slice.
+bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
     constexpr std::size_t headers_ahead = 32;
     constexpr std::size_t slots_ahead = 16;
-    const int64_t* const block_end = neighbour_entries.get() + entries;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + headers_ahead < batch.size()) {
             prefetch<true>(&adjacency_list[batch[i + headers_ahead].u]);
@@ -158,33 +165,35 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries) {
         if (i + slots_ahead < batch.size()) {
             const Neighbour_list& list_u = adjacency_list[batch[i + slots_ahead].u];
             const Neighbour_list& list_v = adjacency_list[batch[i + slots_ahead].v];
-            prefetch<true>(list_u.end());
-            prefetch<true>(list_v.end());
+            prefetch<true>(list_u.data() - list_u.size());
+            prefetch<true>(list_v.data() - list_v.size());
         }
-        const int64_t u = batch[i].u;
-        const int64_t v = batch[i].v;
-        Neighbour_list& list_u = adjacency_list[u];
-        Neighbour_list& list_v = adjacency_list[v];
-        if (list_u.end() == slice_end(u, block_end) || list_v.end() == slice_end(v, block_end)) return false;
-        *list_u.end() = v;
-        lengthen(list_u);
-        *list_v.end() = u;
-        lengthen(list_v);
+        Neighbour_list& list_u = adjacency_list[batch[i].u];
+        Neighbour_list& list_v = adjacency_list[batch[i].v];
+        if (list_u.empty()) return false;
+        place_next(list_u, batch[i].v);
+        if (list_v.empty()) return false;
+        place_next(list_v, batch[i].u);
     }
     return true;
 }
 
 // Drops the repeats of each neighbour list, keeping first appearances in order, and moves the
-// lists together at the front of the block. Returns the number of entries kept.
+// lists together at the front of the block. Each list, as placing left it, ends its slice; the
+// slice begins where the one before it ends. Returns the number of entries kept.
 static uint64_t simplify_neighbour_lists() {
     int64_t* kept_end = neighbour_entries.get();
+    const int64_t* slice_begin = neighbour_entries.get();
     for (Neighbour_list& list : adjacency_list) {
         int64_t* const first = kept_end;
-        for (const int64_t u : list) {
+        const int64_t* const placed_end = list.data() - list.size();
+        for (const int64_t* entry = slice_begin; entry != placed_end; ++entry) {
+            const int64_t u = *entry;
             if (indicator[u]) continue;
             indicator[u] = true;
             *kept_end++ = u;
         }
+        slice_begin = list.data();
         list = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
         for (const int64_t u : list) indicator[u] = false;
     }
@@ -198,7 +207,7 @@ static void fit_block(uint64_t kept, uint64_t entries) {
     if (fitted == nullptr) return;
     neighbour_entries.release();
     neighbour_entries.reset(static_cast<int64_t*>(fitted));
-    lay_out(neighbour_entries.get(), [](std::size_t slice) { return slice; });
+    lay_out(neighbour_entries.get());
 }
 
 uint64_t finish_graph(int64_t n, uint64_t entries) {

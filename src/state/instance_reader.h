@@ -48,7 +48,8 @@ std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, in
 void count_edges(const std::vector<Edge_triple>& batch);
 // The number of entries counted over all lists.
 uint64_t counted_entries();
-// Takes one block for all entries and gives each list its slice, empty.
+// Takes one block for all entries and gives each list its slice, for place_edges to fill; the
+// lists are ordinary lists again after finish_graph.
 void allocate_neighbour_entries(uint64_t entries);
 // Enters each edge of the batch in both lists, in batch order. False, at the first edge that
 // would overfill a list's slice: those are not the edges counted.
