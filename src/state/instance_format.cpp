@@ -50,10 +50,16 @@ static uint64_t eight_digit_value(uint64_t digits) {
 // A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
 // Reads up to 19 bytes past the sign, so p must lie that far inside the block.
 [[gnu::always_inline]] static inline const char* plain_number(const char* p, int64_t& value) {
-    const bool negative = *p == '-';
-    p += *p == '-' || *p == '+';
+    // The sign is taken by a branch, rarely taken, so that the common unsigned number waits for
+    // one load only.
     uint64_t bytes = 0;
     std::memcpy(&bytes, p, sizeof bytes);
+    const char first = static_cast<char>(bytes & 0xFF);
+    const bool negative = first == '-';
+    if (__builtin_expect(negative || first == '+', 0)) {
+        ++p;
+        std::memcpy(&bytes, p, sizeof bytes);
+    }
     const uint64_t stops = non_digit_bits(bytes);
     uint64_t magnitude = 0;
     if (stops != 0) {
