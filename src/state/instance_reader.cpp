@@ -155,8 +155,8 @@ static void place_next(Neighbour_list& list, int64_t u) {
 
 // The count of entries is not needed: each list knows the room left in its own slice.
 bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
-    constexpr std::size_t headers_ahead = 32;
-    constexpr std::size_t slots_ahead = 16;
+    constexpr std::size_t headers_ahead = 64;
+    constexpr std::size_t slots_ahead = 32;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + headers_ahead < batch.size()) {
             prefetch<true>(&adjacency_list[batch[i + headers_ahead].u]);
