@@ -14,6 +14,8 @@
 
 #include "state/shared_state.h"
 
+#include <algorithm>
+
 bool find_independent_set_sequentially(int64_t lb) {
     std::vector<int64_t> set;
     set.reserve(remaining_vertex.vec.size());
@@ -24,7 +26,7 @@ bool find_independent_set_sequentially(int64_t lb) {
     }
     for (const int64_t v : remaining_vertex.vec) indicator[v] = false;
     if (set.empty()) return false;
-    all_independent_set.push_back(std::move(set));
+    all_independent_set.emplace_back(set.begin(), set.end());
     all_lb.push_back(static_cast<uint64_t>(lb));
     return true;
 }
@@ -109,12 +111,20 @@ static void unlink_places(const std::vector<int64_t>& set, const Saved_lists& sa
     }
 }
 
+// Deletions per piece: an eighth of all, within fixed bounds, so that the grouping's memory stays
+// small beside the lists while few pieces share a list.
+static std::size_t piece_size(const Saved_lists& saved) {
+    std::size_t total = 0;
+    for (const Neighbour_list& list : saved) total += list.size();
+    return std::clamp(total / 8, std::size_t{1} << 16, std::size_t{1} << 20);
+}
+
 // Deletes every removed vertex from its neighbours' lists, given the removed vertices' saved
 // lists in the set's order. The set is taken in consecutive pieces of a bounded number of
 // deletions, piece after piece, which keeps each list's deletions in the set's order and the
 // memory for them small.
 static void unlink_from_neighbours(const std::vector<int64_t>& set, const Saved_lists& saved) {
-    constexpr std::size_t piece = std::size_t{1} << 20;
+    const std::size_t piece = piece_size(saved);
     Deletion_groups groups;
     for (std::size_t begin = 0; begin < set.size();) {
         std::size_t end = begin;
