@@ -123,12 +123,14 @@ static void lay_out(int64_t* block) {
 static constexpr std::size_t large_page = std::size_t{2} << 20;
 
 // A block for the entries, on large pages when it is large and the system gives them on request.
+// Only the whole large pages within the block are asked for: the end that only partly fills a
+// large page stays on small pages, so that no memory past the block becomes resident.
 static int64_t* entry_block(uint64_t entries) {
     const std::size_t bytes = std::max<uint64_t>(entries, 1) * sizeof(int64_t);
     if (bytes < large_page) return static_cast<int64_t*>(std::malloc(bytes));
-    const std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
-    void* const block = std::aligned_alloc(large_page, rounded);
-    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    void* block = nullptr;
+    if (posix_memalign(&block, large_page, bytes) != 0) return nullptr;
+    madvise(block, bytes / large_page * large_page, MADV_HUGEPAGE);
     return static_cast<int64_t*>(block);
 }
 
