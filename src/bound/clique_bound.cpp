@@ -1,8 +1,8 @@
 // The randomised clique bound.
 //
 // Reads remaining_vertex.vec, adjacency_list, proportion, bms_count and best_color_num; raises
-// max_clique_size. Scratch: indicator marks candidates and is all clear again at the end of
-// every extension step; candidate_degree[c] counts, for each candidate c, the entries of c's
+// max_clique_size and keeps the members of that clique in best_clique. Scratch: indicator marks candidates and is all
+// clear again at the end of every extension step; candidate_degree[c] counts, for each candidate c, the entries of c's
 // list that are candidates, and is left stale (even negative) afterwards.
 //
 // Each start draws its vertex by exchanging one position of a private copy of the start order,
@@ -71,17 +71,18 @@ static void keep_neighbours_of(int64_t x, std::vector<int64_t>& candidates) {
     }
 }
 
-// Grows one clique from v while it can still beat bound; returns the size it reached.
-static int64_t grow_clique(int64_t v, int64_t bound, std::vector<int64_t>& candidates) {
+// Grows one clique from v while it can still beat bound; returns the size it reached, with its
+// members (v first, then each vertex in the order added) in clique.
+static int64_t grow_clique(int64_t v, int64_t bound, std::vector<int64_t>& candidates, std::vector<int64_t>& clique) {
     collect_candidates(v, candidates);
-    int64_t size = 1;
+    clique.assign(1, v);
     while (!candidates.empty()) {
         const int64_t x = candidates.size() <= bms_count ? scan_for_best(candidates) : sample_for_best(candidates);
-        if (size + candidate_degree[x] < bound) break;
+        if (static_cast<int64_t>(clique.size()) + candidate_degree[x] < bound) break;
         keep_neighbours_of(x, candidates);
-        ++size;
+        clique.push_back(x);
     }
-    return size;
+    return static_cast<int64_t>(clique.size());
 }
 
 int64_t find_color_lower_bound2(int64_t lb) {
@@ -90,14 +91,18 @@ int64_t find_color_lower_bound2(int64_t lb) {
     const uint64_t starts = number_of_starts(vertices);
     int64_t bound = lb;
     std::vector<int64_t> candidates;
+    std::vector<int64_t> clique;
     for (uint64_t i = 0; i < starts; ++i) {
         const uint64_t r = static_cast<uint64_t>(std::rand()) % (vertices - i);
         std::swap(start_order[i], start_order[i + r]);
         const int64_t v = start_order[i];
         if (static_cast<int64_t>(adjacency_list[v].size()) < bound) continue;
-        const int64_t size = grow_clique(v, bound, candidates);
+        const int64_t size = grow_clique(v, bound, candidates, clique);
         if (size > bound) bound = size;
-        if (max_clique_size < size) max_clique_size = size;
+        if (max_clique_size < size) {
+            max_clique_size = size;
+            best_clique = clique;
+        }
         if (static_cast<uint64_t>(max_clique_size) == best_color_num) return bound;
     }
     return bound;

@@ -9,6 +9,7 @@ uint64_t color_num = 0;
 std::vector<int64_t> best_vertex_color;
 uint64_t best_color_num = 0;
 int64_t max_clique_size = 0;
+std::vector<int64_t> best_clique;
 double best_time = 0;
 double reduce_time = 0;
 std::clock_t start_t = 0;
@@ -38,6 +39,7 @@ void clear_shared_state() {
     best_vertex_color = {};
     best_color_num = 0;
     max_clique_size = 0;
+    best_clique = {};
     best_time = 0;
     reduce_time = 0;
     start_t = 0;

@@ -55,6 +55,8 @@ extern std::vector<int64_t> best_vertex_color;
 extern uint64_t best_color_num;
 // Largest clique found so far: the lower bound, only ever raised.
 extern int64_t max_clique_size;
+// The vertices of the largest clique found, max_clique_size of them once a clique was found.
+extern std::vector<int64_t> best_clique;
 // Processor seconds from start_t to the incumbent (or to proving it optimal).
 extern double best_time;
 // Processor seconds from start_t to the last successful reduction.
