@@ -3,7 +3,8 @@
 // Reads: the instance file. Writes: adjacency_list, remaining_vertex and every scratch and
 // per-vertex container, sized n+1 and left in its between-operations state (indicator clear,
 // counters 0, lists empty, vertex_color all -1, index_vertex_vec all 0). The header line is
-// echoed on standard output as it was read.
+// echoed on standard output as it was read, unless the caller asks for silence. Edges held in
+// memory (the Python module's graphs) are loaded by the same checking and entering steps.
 //
 // Beyond the plain format, the reader refuses what no colouring can serve: a vertex number
 // outside 1..n and an edge from a vertex to itself. A repeated edge is entered once.
@@ -141,20 +142,22 @@ static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_o
     return std::nullopt;
 }
 
+static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line) {
+    if (n < 0) return fault_at(line, "negative vertex count " + std::to_string(n));
+    if (n == INT64_MAX) return fault_at(line, "vertex count " + std::to_string(n) + " is too large");
+    if (exceeds_memory(n))
+        return fault_at(line, "not enough memory for " + std::to_string(n) + " vertices on this machine");
+    return std::nullopt;
+}
+
 static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in) {
     if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
     if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
-    if (*header->n < 0) return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
-    if (*header->n == INT64_MAX)
-        return fault_at(header->line_number, "vertex count " + std::to_string(*header->n) + " is too large");
-    if (exceeds_memory(*header->n))
-        return fault_at(header->line_number,
-                        "not enough memory for " + std::to_string(*header->n) + " vertices on this machine");
-    return std::nullopt;
+    return check_vertex_count(*header->n, header->line_number);
 }
 
-static Read_outcome load(const std::string& file) {
+static Read_outcome load(const std::string& file, bool echo_header) {
     Read_outcome outcome;
     if (file.empty()) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
@@ -167,7 +170,7 @@ static Read_outcome load(const std::string& file) {
     }
     const std::optional<Instance_header> header = find_header(in);
     if ((outcome.fault = check_header(header, in))) return outcome;
-    std::cout << header->line << std::endl;
+    if (echo_header) std::cout << header->line << std::endl;
 
     const int64_t n = *header->n;
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);
@@ -182,14 +185,43 @@ static Read_outcome load(const std::string& file) {
     return outcome;
 }
 
-Read_outcome read_instance(const std::string& file) {
+// The edges ends[2k], ends[2k+1] taken in batches, each checked and entered as a batch of the file.
+static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    Read_outcome outcome;
+    if ((outcome.fault = check_vertex_count(n, 0))) return outcome;
+    adjacency_list.resize(static_cast<std::size_t>(n) + 1);
+    indicator.assign(static_cast<std::size_t>(n) + 1, false);
+    std::vector<Edge_triple> batch;
+    batch.reserve(triple_batch);
+    for (std::size_t first = 0; first < edge_count; first += triple_batch) {
+        batch.clear();
+        for (std::size_t k = first; k < edge_count && k < first + triple_batch; ++k)
+            batch.push_back({ends[2 * k], ends[2 * k + 1], k + 1});
+        if ((outcome.fault = check_triples(batch, n))) return outcome;
+        enter_triples(batch);
+    }
+    simplify_neighbour_lists();
+    size_containers(n);
+    return outcome;
+}
+
+// Runs one loading step, turning a lack of memory into a fault.
+template <class Step> static Read_outcome guarded(Step step) {
     try {
-        return load(file);
+        return step();
     } catch (const std::bad_alloc&) {
         return {fault_at(0, "not enough memory for this graph"), {}};
     } catch (const std::length_error&) {
         return {fault_at(0, "vertex count too large to hold this graph"), {}};
     }
+}
+
+Read_outcome read_instance(const std::string& file, bool echo_header) {
+    return guarded([&] { return load(file, echo_header); });
+}
+
+Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    return guarded([&] { return load_pairs(n, ends, edge_count); });
 }
 
 void build(std::string file) {

@@ -1,6 +1,9 @@
 // The solution checker: tests the incumbent colouring against the instance file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Reads the instance file again and returns true when best_vertex_color, with best_color_num
@@ -9,3 +12,12 @@
 // graph (another vertex count, a vertex outside 1..n, no header) fails the check. A file that
 // cannot be opened ends the process with "verify: in_file error" and exit status 1.
 bool verify_fast(std::string file);
+
+// verify_fast for callers that must go on: empty, instead of ending the process, when the file
+// cannot be opened.
+std::optional<bool> verify_file(const std::string& file);
+
+// The same test against n vertices and the edges ends[2k]--ends[2k+1], k < edge_count, as
+// given to load_edges: every vertex coloured in 0..best_color_num-1, every edge within 1..n and
+// joining two colours.
+bool verify_edges(int64_t n, const int64_t* ends, std::size_t edge_count);
