@@ -10,6 +10,7 @@
 #include "state/shared_state.h"
 
 #include <iostream>
+#include <sstream>
 
 volatile std::sig_atomic_t search_stop_requested = 0;
 
@@ -18,14 +19,19 @@ uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
     return doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
 }
 
-// One progress line on standard error.
-static void write_progress_line(const Progress_event& event) {
-    std::cerr << "c iteration " << event.iteration << " time " << event.seconds << " " << event.what << ": colours ";
+std::string progress_line(const Progress_event& event) {
+    std::ostringstream line;
+    line << "c iteration " << event.iteration << " time " << event.seconds << " " << event.what << ": colours ";
     if (event.colours)
-        std::cerr << *event.colours;
+        line << *event.colours;
     else
-        std::cerr << "none";
-    std::cerr << " bound " << event.bound << " remaining " << event.remaining << std::endl;
+        line << "none";
+    line << " bound " << event.bound << " remaining " << event.remaining;
+    return line.str();
+}
+
+static void write_progress_line(const Progress_event& event) {
+    std::cerr << progress_line(event) << std::endl;
 }
 
 // Hands one event to the sink; seconds is the processor time last measured by the search.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 // Set (by a signal handler) to end the search at the end of the current iteration, exactly
 // as the time limit would.
@@ -23,6 +24,9 @@ struct Progress_event {
     int64_t bound;                   // max_clique_size
     uint64_t remaining;              // vertices not removed by the reductions
 };
+
+// The progress line of an event, as -v writes it, without the line feed.
+std::string progress_line(const Progress_event& event);
 
 // Receives the progress events of a search.
 using Progress_sink = std::function<void(const Progress_event&)>;
