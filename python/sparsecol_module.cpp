@@ -148,6 +148,17 @@ bool is_networkx_graph(const py::handle& graph) {
     return py::isinstance(graph, modules["networkx"].attr("Graph"));
 }
 
+// The number given to a node of the graph, looked up without temporary objects.
+int64_t node_number(const py::dict& number, PyObject* node) {
+    PyObject* value = PyDict_GetItemWithError(number.ptr(), node);
+    if (value == nullptr) {
+        if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+        throw py::value_error("an edge of the graph names " + py::repr(node).cast<std::string>() +
+                              ", which is not among its nodes");
+    }
+    return PyLong_AsLongLong(value);
+}
+
 // A NetworkX graph as rows of node numbers, in the order of G.edges; nodes keeps the labels.
 Graph_input networkx_input(const py::object& graph) {
     Graph_input input;
@@ -163,9 +174,10 @@ Graph_input networkx_input(const py::object& graph) {
     py::ssize_t k = 0;
     for (const py::handle edge : edges) {
         if (k == m) throw py::value_error("the graph's edges changed while they were read");
-        const py::tuple ends = py::reinterpret_borrow<py::object>(edge);
-        rows(k, 0) = number[ends[0]].cast<int64_t>();
-        rows(k, 1) = number[ends[1]].cast<int64_t>();
+        if (!PyTuple_Check(edge.ptr()) || PyTuple_GET_SIZE(edge.ptr()) < 2)
+            throw py::type_error("the graph's edges are not tuples of two nodes");
+        rows(k, 0) = node_number(number, PyTuple_GET_ITEM(edge.ptr(), 0));
+        rows(k, 1) = node_number(number, PyTuple_GET_ITEM(edge.ptr(), 1));
         ++k;
     }
     if (k != m) throw py::value_error("the graph's edges changed while they were read");
