@@ -346,6 +346,7 @@ std::optional<Call_failure> search_without_gil(const Graph_input& input, const S
     const State_release release;
     clear_shared_state();
     search_stop_requested = 0;
+    search_has_colouring = 0;
     interrupt_received = 0;
     const Interrupt_handling interrupts(main_thread);
     bms_count = 1;

@@ -3,7 +3,7 @@
 //
 // The run: options, reading the instance (its header line echoed), the search, the report,
 // the check, and with -o the solution file. The exit status is 0 exactly when the reported
-// colouring passes the check (and, with -o, was written).
+// colouring passes the check (and, with -o, was written) and standard output took the report.
 #include "driver/options.h"
 #include "driver/report.h"
 #include "driver/search_loop.h"
@@ -12,31 +12,59 @@
 #include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
+#include "state/temporary_files.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 
-// The first SIGINT or SIGTERM ends the search after its current iteration; the second ends
-// the process at once, by the signal's default action.
+// Ends the process by the signal's default action, so that the shell sees 128 + its number,
+// after removing the temporary files.
+static void end_by_signal(int signal_number) {
+    remove_temporaries();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Before the search holds a colouring (while the file is read, or in the first iteration) a
+// SIGINT or SIGTERM ends the process at once: there is nothing to report yet. After, the first
+// one ends the search after its current iteration, exactly as the time limit would, and the
+// second ends the process at once.
 static void request_stop(int signal_number) {
-    if (search_stop_requested) {
-        std::signal(signal_number, SIG_DFL);
-        std::raise(signal_number);
-        return;
+    const int saved_errno = errno;
+    if (!search_has_colouring) {
+        say_interrupted();
+        end_by_signal(signal_number);
+    } else if (search_stop_requested) {
+        end_by_signal(signal_number);
+    } else {
+        search_stop_requested = 1;
     }
-    search_stop_requested = 1;
+    errno = saved_errno;
 }
 
 static void install_signal_handlers() {
     struct sigaction action = {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // A closed standard output shows as a failed write, checked below, not as a fatal signal.
+    // A closed standard output shows as a failed write, checked below, not as a fatal signal;
+    // so does a solution file beyond the file size limit.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A closed standard descriptor is held by a read-only /dev/null, so that no file opened later
+// takes its number (and receives the report): writes to it still fail, as they would closed.
+static void hold_standard_descriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDONLY);
 }
 
 static bool output_lost() {
@@ -53,21 +81,28 @@ static int run(int argc, char** argv) {
         say_usage();
         return 1;
     }
+    if (!solution_file_acceptable(settings)) return 1;
     install_signal_handlers();
     build(settings.file);
-    if (output_lost()) return 1;
+    // Without a solution file of its own, a run whose standard output is lost has nothing left
+    // to give; with one, the colouring is still worth the search.
+    const bool solution_apart = !settings.solution_file.empty() && settings.solution_file != "-";
+    if (!solution_apart && output_lost()) return 1;
     run_search(settings.bms_ceiling, settings.time_limit, settings.verbose);
+    search_has_colouring = 1;
     print_report();
     if (best_color_num < static_cast<uint64_t>(max_clique_size) || !verify_fast(settings.file)) {
         say_wrong_answer();
         return 1;
     }
+    // The solution file first: a lost standard output must not cost the colouring.
+    const bool written = settings.solution_file.empty() || write_solution(settings);
     if (output_lost()) return 1;
-    if (!settings.solution_file.empty() && !write_solution(settings)) return 1;
-    return 0;
+    return written ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

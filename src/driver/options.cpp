@@ -35,7 +35,7 @@ static const Option_row option_table[] = {
     {'p', true, [](Settings&, const char* value) { proportion = option_value(value); }},
     // -t SECONDS: the time limit in processor seconds.
     {'t', true, [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
-    // -o FILE: where to write the checked colouring.
+    // -o FILE: where to write the checked colouring; - for standard output.
     {'o', true, [](Settings& s, const char* value) { s.solution_file = value; }},
     // -v: progress lines on standard error.
     {'v', false, [](Settings& s, const char*) { s.verbose = true; }},
@@ -62,6 +62,10 @@ bool parse_options(int argc, char** argv, Settings& settings) {
     while ((letter = getopt(argc, argv, letters.c_str())) != -1) {
         const Option_row* row = find_row(letter);
         if (row == nullptr) return false;
+        if (letter == 'o' && *optarg == '\0') {
+            explain("-o needs a file name (- for standard output)");
+            return false;
+        }
         row->apply(settings, optarg);
     }
     if (proportion == 0) {

@@ -11,14 +11,14 @@ struct Settings {
     int64_t bms_ceiling = 64;     // -b: the largest value to which bms_count is doubled
     int64_t time_limit = 60;      // -t: processor seconds of search
     std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
-    std::string solution_file;    // -o: where to write the checked colouring, empty for nowhere
+    std::string solution_file;    // -o: where the checked colouring goes (- standard output), empty for nowhere
     bool verbose = false;         // -v: progress lines on standard error
 };
 
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets
 // proportion). Returns false after writing the reason on standard error when the command line
-// cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, or a
-// negative -b.
+// cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, a
+// negative -b, or an empty -o.
 bool parse_options(int argc, char** argv, Settings& settings);
 
 // A decimal option value as the solver reads it: strtol's result cut to its low 32 bits, read

@@ -13,6 +13,7 @@
 #include <sstream>
 
 volatile std::sig_atomic_t search_stop_requested = 0;
+volatile std::sig_atomic_t search_has_colouring = 0;
 
 uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
     const uint64_t doubled = 2 * count;
@@ -70,6 +71,7 @@ void run_search(int64_t bms_ceiling, int64_t time_limit, const Progress_sink& si
             sequential_color_pure_saturability();
         if (sink && best_color_num < colours_before)
             report_progress(sink, iteration, last_measured = best_time, "coloured");
+        if (best_color_num != no_colouring) search_has_colouring = 1;
         reduce_again = removed;
         if (best_color_num == static_cast<uint64_t>(max_clique_size)) {
             best_time = seconds_since_start();

@@ -11,6 +11,11 @@
 // as the time limit would.
 extern volatile std::sig_atomic_t search_stop_requested;
 
+// Set once the search holds a colouring to report: from the end of the first colouring pass
+// that commits one, and by the driver when the search has returned. Before, a signal handler
+// may end the process without changing anything a finished run would report.
+extern volatile std::sig_atomic_t search_has_colouring;
+
 // The sample count after an iteration in which the bound did not rise: doubled, or back to
 // 1 when the doubled count exceeds the ceiling (both compared as unsigned 64-bit numbers).
 uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling);

@@ -1,15 +1,14 @@
 // The solution file. Reads best_vertex_color, best_color_num, max_clique_size and the length
-// of adjacency_list; writes nothing of the shared state.
+// of adjacency_list; writes nothing of the shared state. What a name stands for (standard
+// output, a device, a file to replace) is Output_file's; the content is write_colouring's.
 #include "driver/solution_file.h"
 
 #include "state/messages.h"
+#include "state/output_file.h"
 #include "state/shared_state.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The text with every control character replaced, so that it stays on one comment line.
 static std::string one_line(const std::string& text) {
@@ -17,12 +16,6 @@ static std::string one_line(const std::string& text) {
     for (char& c : line)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
     return line;
-}
-
-static std::string temporary_name_beside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    return folder + ".sparsecol-solution-XXXXXX";
 }
 
 static void write_colouring(std::FILE* out, const Settings& settings) {
@@ -41,29 +34,33 @@ static void write_colouring(std::FILE* out, const Settings& settings) {
         std::fprintf(out, "l %zu %lld\n", v, static_cast<long long>(best_vertex_color[v] + 1));
 }
 
-static bool fail(const Settings& settings, const std::string& temporary, int error) {
-    if (!temporary.empty()) unlink(temporary.c_str());
-    explain(settings.solution_file, std::string("cannot write the solution: ") + std::strerror(error));
+static bool fail(const std::string& target, int error) {
+    explain(target == "-" ? "standard output" : target,
+            std::string("cannot write the solution: ") + std::strerror(error));
     return false;
 }
 
 bool write_solution(const Settings& settings) {
-    std::string temporary = temporary_name_beside(settings.solution_file);
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return fail(settings, "", errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* out = fdopen(fd, "w");
-    if (out == nullptr) {
-        const int error = errno;
-        close(fd);
-        return fail(settings, temporary, error);
+    Output_file out(".sparsecol-solution-");
+    if (!out.open(settings.solution_file)) return fail(settings.solution_file, out.error());
+    write_colouring(out.stream(), settings);
+    if (!out.commit()) return fail(settings.solution_file, out.error());
+    return true;
+}
+
+bool solution_file_acceptable(const Settings& settings) {
+    const std::string& target = settings.solution_file;
+    if (target.empty() || target == "-") return true;
+    if (names_directory(target)) {
+        explain(target, "is a directory: -o names the file to write the solution to");
+        return false;
     }
-    write_colouring(out, settings);
-    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    const int error = errno;
-    if (std::fclose(out) != 0 || !written) return fail(settings, temporary, written ? errno : error);
-    if (std::rename(temporary.c_str(), settings.solution_file.c_str()) != 0) return fail(settings, temporary, errno);
+    // Reading and writing one terminal (a character device) harms nothing; any other file that
+    // is the instance would be replaced by the solution.
+    bool character_device = false;
+    if (!settings.file.empty() && same_file(settings.file, target, &character_device) && !character_device) {
+        explain(target, "is the instance file: -o needs another name, or the graph would be replaced");
+        return false;
+    }
     return true;
 }

@@ -5,7 +5,13 @@
 
 // Writes the incumbent to settings.solution_file: comment lines (solver, instance, seed and
 // options), "s col K", "b B" with the clique bound, then "l V C" for every vertex 1..n with
-// colours numbered 1..K. The text goes to a temporary file beside the target, which is then
-// renamed into place, so no reader ever sees half a file. Returns false after writing the
-// reason on standard error when the file cannot be written.
+// colours numbered 1..K. Where the text goes follows the name as Output_file reads it: "-" or
+// the file of standard output after the report, a device or FIFO in place, a regular file
+// through a temporary file renamed over it, so no reader ever sees half a file. Returns false
+// after writing the reason on standard error when the file cannot be written.
 bool write_solution(const Settings& settings);
+
+// Whether the -o name can be used, tested before the instance is read: false, after writing the
+// reason on standard error, for a directory (or a name ending in a slash) and for the instance
+// file itself (the same name, or the same file under another name, a character device aside).
+bool solution_file_acceptable(const Settings& settings);

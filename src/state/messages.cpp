@@ -2,7 +2,9 @@
 // flushed before a reason is written, so that both streams read in the order they happened.
 #include "state/messages.h"
 
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 static void say(const char* text) {
     std::cout << text << std::endl;
@@ -21,6 +23,23 @@ void say_verify_in_file_error() {
 void say_wrong_answer() {
     std::cerr << message::wrong_answer << std::endl;
     say(message::wrong_answer);
+}
+
+// Writes text in full on standard error, retrying short writes, without allocating.
+static void write_error_text(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written <= 0) return;
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void say_interrupted() {
+    write_error_text("sparsecol: ");
+    write_error_text(message::interrupted);
+    write_error_text("\n");
 }
 
 void explain(const std::string& what) {

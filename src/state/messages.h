@@ -11,6 +11,7 @@ inline constexpr const char* in_file_error = "in_file error";
 inline constexpr const char* verify_in_file_error = "verify: in_file error";
 inline constexpr const char* wrong_answer = "wrong answer";
 inline constexpr const char* optimal = "optimal solution found";
+inline constexpr const char* interrupted = "interrupted before the search had a colouring: no report";
 } // namespace message
 
 // Writes "usage: " on standard output.
@@ -21,6 +22,10 @@ void say_in_file_error();
 void say_verify_in_file_error();
 // Writes "wrong answer" on standard error, then on standard output.
 void say_wrong_answer();
+
+// Writes the reason of an end by a signal before the search had a colouring on standard error,
+// with write(2) alone: safe in a signal handler.
+void say_interrupted();
 
 // One reason line on standard error; a line of 0 names no line.
 void explain(const std::string& what);

@@ -6,6 +6,7 @@
 #include "formats.h"
 #include "line_reader.h"
 #include "output.h"
+#include "state/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +25,10 @@ static const char* const usage_text =
     "\n"
     "  -F FORMAT  snap, mtx, metis, plain or auto (default auto: detected from the content\n"
     "             and the file name)\n"
-    "  -o OUT     write to OUT instead of standard output\n"
+    "  -o OUT     write to OUT instead of standard output (- is standard output; a regular\n"
+    "             file is replaced only once it is written in full; OUT may be INPUT)\n"
     "  -m MAPFILE write the input id of each vertex to MAPFILE (lines \"new old\") instead\n"
-    "             of \"c map new old\" lines in the output\n"
+    "             of \"c map new old\" lines in the output; not the same file as OUT\n"
     "  -h         show this text\n"
     "\n"
     "Formats: snap: two ids a line, # or % comment lines, further columns ignored;\n"
@@ -48,8 +50,8 @@ static void say(const std::string& where, uint64_t line, const std::string& what
 
 struct Command {
     std::string input;
-    std::string output;
-    std::string map_file;
+    std::string output = "-"; // - for standard output
+    std::string map_file;     // empty: the ids go into the output as c map lines
     std::optional<Format> format; // empty: detect
 };
 
@@ -67,8 +69,13 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
                                    "' (snap, mtx, metis, plain or auto)");
             break;
         }
-        case 'o': command.output = optarg; break;
-        case 'm': command.map_file = optarg; break;
+        case 'o':
+        case 'm':
+            if (*optarg == '\0')
+                return usage_error(std::string("option -") + static_cast<char>(letter) +
+                                   " needs a file name (- for standard output)");
+            (letter == 'o' ? command.output : command.map_file) = optarg;
+            break;
         case 'h': std::cout << usage_text; return 0;
         case ':': return usage_error(std::string("option -") + static_cast<char>(optopt) + " needs a value");
         default: return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
@@ -78,6 +85,8 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
     if (optind + 1 < argc) return usage_error("one input file at a time");
     command.input = argv[optind];
     if (command.input.empty()) return usage_error("empty input file name");
+    if (!command.map_file.empty() && same_file(command.map_file, command.output))
+        return usage_error("-m and -o name the same file '" + one_line(command.map_file) + "'");
     return std::nullopt;
 }
 
@@ -119,11 +128,12 @@ static int run(const Command& command) {
     }
     for (const Input_error& note : converted.notes) say(name, note.line, "note: " + note.what);
     if (!command.map_file.empty() && !write_id_map(command.map_file, converted, plan)) {
-        say(command.map_file, 0, std::string("cannot write the id map: ") + std::strerror(errno));
+        say(command.map_file == "-" ? "standard output" : command.map_file, 0,
+            std::string("cannot write the id map: ") + std::strerror(errno));
         return 1;
     }
     if (!write_graph(command.output, converted, plan)) {
-        say(command.output.empty() ? "standard output" : command.output, 0,
+        say(command.output == "-" ? "standard output" : command.output, 0,
             std::string("cannot write: ") + std::strerror(errno));
         return 1;
     }
@@ -134,6 +144,7 @@ static int run(const Command& command) {
 int main(int argc, char** argv) {
     Command command;
     if (const std::optional<int> status = parse(argc, argv, command)) return *status;
+    remove_temporaries_on_signals();
     try {
         return run(command);
     } catch (const std::bad_alloc&) {

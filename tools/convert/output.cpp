@@ -1,6 +1,13 @@
+// The converted graph and the id map, written in the solver's input format. Each output is
+// opened as Output_file reads its name ("-" standard output, a device or FIFO in place, a
+// regular file replaced through a temporary file); nothing else of the process is touched.
 #include "output.h"
 
+#include "state/output_file.h"
+#include "state/temporary_files.h"
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,7 +102,7 @@ void write_body(Writer& out, const Converted& converted, const Output_plan& plan
             }
         } else {
             out.text("the input ids are in ");
-            out.text(one_line(plan.map_file));
+            out.text(one_line(plan.map_file == "-" ? "standard output" : plan.map_file));
             out.character('\n');
         }
     }
@@ -107,21 +114,30 @@ void write_body(Writer& out, const Converted& converted, const Output_plan& plan
     }
 }
 
-bool write_to(const std::string& path, auto&& body) {
-    std::FILE* out = path.empty() ? stdout : std::fopen(path.c_str(), "w");
-    if (out == nullptr) return false;
-    const auto writer = std::make_unique<Writer>(out);
+// Writes body to the output that path names; returns 0, or the errno value of the failure.
+// Output_file decides what the name stands for and never removes the user's file.
+int write_output(const std::string& path, auto&& body) {
+    Output_file file(".sparsecol-convert-");
+    if (!file.open(path)) return file.error();
+    const auto writer = std::make_unique<Writer>(file.stream());
+    errno = 0;
     body(*writer);
-    bool ok = writer->finish();
-    int error = ok ? 0 : errno;
-    if (!path.empty() && std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) return true;
-    if (!path.empty()) std::remove(path.c_str());
-    errno = error != 0 ? error : EIO;
-    return false;
+    if (!writer->finish()) return errno != 0 ? errno : EIO;
+    return file.commit() ? 0 : file.error();
+}
+
+bool write_to(const std::string& path, auto&& body) {
+    const int error = write_output(path, body);
+    errno = error;
+    return error == 0;
+}
+
+// Removes the temporary file of an output being written, then dies of the signal as it would
+// have without a handler.
+void end_by_signal(int signal_number) {
+    remove_temporaries();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
 }
 
 } // namespace
@@ -139,9 +155,21 @@ bool write_id_map(const std::string& path, const Converted& converted, const Out
         for (uint64_t v = 1; v <= edges.vertex_count; ++v) {
             out.number(v);
             out.character(' ');
-            if (converted.ids_kept) out.number(v);
-            else out.signed_number(edges.input_ids[v - 1]);
+            if (converted.ids_kept)
+                out.number(v);
+            else
+                out.signed_number(edges.input_ids[v - 1]);
             out.character('\n');
         }
     });
+}
+
+void remove_temporaries_on_signals() {
+    struct sigaction action = {};
+    action.sa_handler = end_by_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+    // Past the file size limit a write fails (and the output with it) rather than the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,0 +1,65 @@
+// A named output file as users name them, for the solver's solution file and the converter's
+// outputs alike:
+// - "-", and any name of the file that standard output (or standard error) already writes to,
+//   is that stream: the text follows what the process wrote there before;
+// - a name of something that exists and is not a regular file (a character device, a FIFO, a
+//   socket) is opened and written in place, never replaced; a FIFO blocks until a reader opens it;
+// - a regular file, or a name not yet taken, is written to a temporary file beside it, flushed
+//   to disk and renamed over it, so that a reader or a crash sees the old file or the new one,
+//   never a part of it. The new file keeps the permission bits (and, where allowed, the owner)
+//   of the file it replaces. A symbolic link is followed to the file it names, which is replaced
+//   while the link stays;
+// - a directory is refused with EISDIR.
+// The user's file is never removed: on failure only the temporary file goes. The temporary file
+// is recorded with keep_temporary, so that a signal that ends the process removes it too.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+class Output_file {
+  public:
+    // prefix starts the name of the temporary file, which gets six random characters after it.
+    explicit Output_file(std::string prefix) : prefix_(std::move(prefix)) {}
+    Output_file(const Output_file&) = delete;
+    Output_file& operator=(const Output_file&) = delete;
+    // Removes the temporary file (closing it) when commit() was not reached or failed.
+    ~Output_file();
+
+    // Opens the output that name names. False, with error() set to an errno value, when it
+    // cannot be opened.
+    bool open(const std::string& name);
+    // The stream to write to, between a successful open() and commit().
+    std::FILE* stream() const { return stream_; }
+    // Ends the output: flushes it and, for a temporary file, syncs it to disk and renames it
+    // over the target, then syncs the folder. False, with error() set, when any step fails; the
+    // target then is as it was (or, written in place, as far as the writes got).
+    bool commit();
+    // The errno value of the last failure.
+    int error() const { return error_; }
+
+  private:
+    bool open_standard_stream(std::FILE* stream);
+    bool open_in_place(const std::string& name);
+    bool open_replacement(const std::string& target, const struct stat* replaced);
+    bool commit_replacement();
+    void drop_temporary();
+    bool failed(int error);
+
+    std::string prefix_;
+    std::FILE* stream_ = nullptr;
+    bool standard_stream_ = false;
+    std::string target_;    // the file the temporary file is renamed over
+    std::string temporary_; // empty unless a temporary file exists
+    int temporary_slot_ = -1;
+    int error_ = 0;
+};
+
+// Whether the two names name one file: the same file when both exist ("-" names the file of
+// standard output), else the same name once their folders are resolved. Sets character_device
+// when both exist and the first is a character device.
+bool same_file(const std::string& a, const std::string& b, bool* character_device = nullptr);
+
+// Whether the name is a directory, or ends in a slash and so can only name one.
+bool names_directory(const std::string& name);
