@@ -336,6 +336,13 @@ class Progress_relay {
     std::exception_ptr failure_;
 };
 
+// A Ctrl-C that came while the call waited for another thread's call has reached Python's own
+// handler: it is raised now, before the search, rather than after it.
+void raise_pending_signals() {
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
 // Runs one whole use of the shared state without the GIL: load, search, check, copy out.
 std::optional<Call_failure> search_without_gil(const Graph_input& input, const Search_options& options,
                                                bool main_thread, Progress_relay& relay,
@@ -343,6 +350,7 @@ std::optional<Call_failure> search_without_gil(const Graph_input& input, const S
                                                bool& interrupted) {
     const py::gil_scoped_release no_gil;
     const std::lock_guard<std::mutex> lock(shared_state_lock);
+    raise_pending_signals();
     const State_release release;
     clear_shared_state();
     search_stop_requested = 0;
