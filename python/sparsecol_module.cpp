@@ -31,8 +31,6 @@
 
 namespace py = pybind11;
 
-namespace {
-
 // The graph of one call, converted while the GIL is held. Edges are rows (u, v) of int64
 // vertex numbers 1..n; a NetworkX graph's nodes are numbered 1..n in the order of G.nodes.
 struct Graph_input {
@@ -85,22 +83,22 @@ struct Call_failure {
     std::string file; // that file
 };
 
-Call_failure refusal(std::string message, int64_t edge = 0) {
+static Call_failure refusal(std::string message, int64_t edge = 0) {
     return {Call_failure::Kind::value, std::move(message), edge, 0, {}};
 }
 
-Call_failure unopenable(std::string message, int error, std::string file) {
+static Call_failure unopenable(std::string message, int error, std::string file) {
     return {Call_failure::Kind::os, std::move(message), 0, error, std::move(file)};
 }
 
-Call_failure wrong_answer(std::string message) {
+static Call_failure wrong_answer(std::string message) {
     return {Call_failure::Kind::runtime, "wrong answer: " + std::move(message), 0, 0, {}};
 }
 
-std::mutex shared_state_lock;
-volatile std::sig_atomic_t interrupt_received = 0;
+static std::mutex shared_state_lock;
+static volatile std::sig_atomic_t interrupt_received = 0;
 
-void note_interrupt(int) {
+static void note_interrupt(int) {
     interrupt_received = 1;
     search_stop_requested = 1;
 }
@@ -136,20 +134,20 @@ struct State_release {
     ~State_release() { clear_shared_state(); }
 };
 
-bool is_path(const py::handle& graph) {
+static bool is_path(const py::handle& graph) {
     const py::module_ os = py::module_::import("os");
     return py::isinstance<py::str>(graph) || py::isinstance<py::bytes>(graph) ||
            py::isinstance(graph, os.attr("PathLike"));
 }
 
-bool is_networkx_graph(const py::handle& graph) {
+static bool is_networkx_graph(const py::handle& graph) {
     const py::dict modules = py::module_::import("sys").attr("modules");
     if (!modules.contains("networkx")) return false;
     return py::isinstance(graph, modules["networkx"].attr("Graph"));
 }
 
 // The number given to a node of the graph, looked up without temporary objects.
-int64_t node_number(const py::dict& number, PyObject* node) {
+static int64_t node_number(const py::dict& number, PyObject* node) {
     PyObject* value = PyDict_GetItemWithError(number.ptr(), node);
     if (value == nullptr) {
         if (PyErr_Occurred() != nullptr) throw py::error_already_set();
@@ -160,7 +158,7 @@ int64_t node_number(const py::dict& number, PyObject* node) {
 }
 
 // A NetworkX graph as rows of node numbers, in the order of G.edges; nodes keeps the labels.
-Graph_input networkx_input(const py::object& graph) {
+static Graph_input networkx_input(const py::object& graph) {
     Graph_input input;
     input.graph = graph;
     input.nodes = py::list(graph.attr("nodes"));
@@ -184,13 +182,13 @@ Graph_input networkx_input(const py::object& graph) {
     return input;
 }
 
-std::string shape_text(const py::array& array) {
+static std::string shape_text(const py::array& array) {
     return py::str(py::tuple(array.attr("shape"))).cast<std::string>();
 }
 
 // Rows of an integer array whose values all fit int64 (an unsigned array may hold larger ones,
 // which name no vertex: the first such row is refused as the reader refuses a vertex outside 1..n).
-py::array_t<int64_t> int64_rows(const py::array& array, int64_t n) {
+static py::array_t<int64_t> int64_rows(const py::array& array, int64_t n) {
     if (array.dtype().kind() == 'u' && array.itemsize() == 8) {
         const py::module_ np = py::module_::import("numpy");
         const py::array large = np.attr("greater")(array, py::int_(INT64_MAX)).attr("any")(1);
@@ -208,14 +206,14 @@ py::array_t<int64_t> int64_rows(const py::array& array, int64_t n) {
 }
 
 // Points ends and edge_count at the rows, for the part of the call that runs without the GIL.
-Graph_input with_rows(Graph_input input) {
+static Graph_input with_rows(Graph_input input) {
     input.edge_count = static_cast<std::size_t>(input.edges.size()) / 2;
     input.ends = input.edge_count == 0 ? nullptr : input.edges.data();
     return input;
 }
 
 // An edge array of shape (m, 2) and integer type; an empty array of any shape has no edges.
-Graph_input array_input(const py::object& graph, const std::optional<int64_t>& n) {
+static Graph_input array_input(const py::object& graph, const std::optional<int64_t>& n) {
     if (!n) throw py::type_error("an edge array needs n=, the number of vertices");
     const py::array array = py::module_::import("numpy").attr("asarray")(graph);
     Graph_input input;
@@ -234,7 +232,7 @@ Graph_input array_input(const py::object& graph, const std::optional<int64_t>& n
     return input;
 }
 
-Graph_input graph_input(const py::object& graph, const std::optional<int64_t>& n) {
+static Graph_input graph_input(const py::object& graph, const std::optional<int64_t>& n) {
     if (is_path(graph)) {
         if (n) throw py::type_error("n= is only for edge arrays: an instance file gives its own vertex count");
         Graph_input input;
@@ -248,7 +246,7 @@ Graph_input graph_input(const py::object& graph, const std::optional<int64_t>& n
     return with_rows(array_input(graph, n));
 }
 
-Search_options search_options(int64_t seed, int64_t time_limit, int64_t samples, int64_t proportion) {
+static Search_options search_options(int64_t seed, int64_t time_limit, int64_t samples, int64_t proportion) {
     if (seed < 0 || seed > UINT32_MAX) throw py::value_error("seed must lie in 0..4294967295");
     if (samples < 0)
         throw py::value_error("samples must not be negative: it is the largest sample count of the clique search");
@@ -261,12 +259,12 @@ Search_options search_options(int64_t seed, int64_t time_limit, int64_t samples,
 }
 
 // The reason for a refused file as the solver gives it: "<file>:<line>: <what is wrong>".
-std::string file_reason(const std::string& file, const Input_fault& fault) {
+static std::string file_reason(const std::string& file, const Input_fault& fault) {
     return fault.line == 0 ? file + ": " + fault.what : file + ":" + std::to_string(fault.line) + ": " + fault.what;
 }
 
 // Loads the graph into the cleared shared state; the notes go to warnings, collected here.
-std::optional<Call_failure> load_graph(const Graph_input& input, std::vector<std::string>& warnings) {
+static std::optional<Call_failure> load_graph(const Graph_input& input, std::vector<std::string>& warnings) {
     if (!input.file.empty()) {
         const int fd = open(input.file.c_str(), O_RDONLY);
         if (fd < 0) return unopenable(std::strerror(errno), errno, input.file);
@@ -282,7 +280,7 @@ std::optional<Call_failure> load_graph(const Graph_input& input, std::vector<std
 
 // The solver's check of the incumbent: at least as many colours as the clique, and a proper
 // colouring of the graph as given.
-std::optional<Call_failure> check_incumbent(const Graph_input& input) {
+static std::optional<Call_failure> check_incumbent(const Graph_input& input) {
     if (best_color_num < static_cast<uint64_t>(max_clique_size)) return wrong_answer("fewer colours than the clique");
     if (input.file.empty()) {
         if (verify_edges(input.n, input.ends, input.edge_count)) return std::nullopt;
@@ -294,7 +292,7 @@ std::optional<Call_failure> check_incumbent(const Graph_input& input) {
     return wrong_answer("the colouring is not proper for " + input.file);
 }
 
-Search_outcome copy_outcome() {
+static Search_outcome copy_outcome() {
     Search_outcome outcome;
     outcome.colours = best_vertex_color;
     outcome.colour_count = best_color_num;
@@ -338,16 +336,16 @@ class Progress_relay {
 
 // A Ctrl-C that came while the call waited for another thread's call has reached Python's own
 // handler: it is raised now, before the search, rather than after it.
-void raise_pending_signals() {
+static void raise_pending_signals() {
     const py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
 // Runs one whole use of the shared state without the GIL: load, search, check, copy out.
-std::optional<Call_failure> search_without_gil(const Graph_input& input, const Search_options& options,
-                                               bool main_thread, Progress_relay& relay,
-                                               std::vector<std::string>& warnings, Search_outcome& outcome,
-                                               bool& interrupted) {
+static std::optional<Call_failure> search_without_gil(const Graph_input& input, const Search_options& options,
+                                                      bool main_thread, Progress_relay& relay,
+                                                      std::vector<std::string>& warnings, Search_outcome& outcome,
+                                                      bool& interrupted) {
     const py::gil_scoped_release no_gil;
     const std::lock_guard<std::mutex> lock(shared_state_lock);
     raise_pending_signals();
@@ -371,7 +369,7 @@ std::optional<Call_failure> search_without_gil(const Graph_input& input, const S
 
 // The refused edge named in the caller's own terms: its position and ends for an edge array,
 // its ends (node labels) for a NetworkX graph.
-std::string refused_edge(const Graph_input& input, const Call_failure& failure) {
+static std::string refused_edge(const Graph_input& input, const Call_failure& failure) {
     const auto rows = input.edges.unchecked<2>();
     const py::ssize_t k = failure.edge - 1;
     if (input.graph.is_none())
@@ -383,7 +381,7 @@ std::string refused_edge(const Graph_input& input, const Call_failure& failure) 
            "its nodes numbered 1.." + std::to_string(input.n) + " in the order of G.nodes: " + failure.message;
 }
 
-[[noreturn]] void raise_failure(const Graph_input& input, const Call_failure& failure) {
+[[noreturn]] static void raise_failure(const Graph_input& input, const Call_failure& failure) {
     switch (failure.kind) {
     case Call_failure::Kind::os: {
         const py::object error =
@@ -401,7 +399,7 @@ std::string refused_edge(const Graph_input& input, const Call_failure& failure) 
     throw std::runtime_error(failure.message);
 }
 
-py::object colouring_object(const Graph_input& input, const Search_outcome& outcome) {
+static py::object colouring_object(const Graph_input& input, const Search_outcome& outcome) {
     const std::size_t n = outcome.colours.empty() ? 0 : outcome.colours.size() - 1;
     if (!input.graph.is_none()) {
         py::dict colouring;
@@ -414,7 +412,7 @@ py::object colouring_object(const Graph_input& input, const Search_outcome& outc
     return colouring;
 }
 
-Colour_result result_object(const Graph_input& input, const Search_outcome& outcome) {
+static Colour_result result_object(const Graph_input& input, const Search_outcome& outcome) {
     Colour_result result;
     result.colouring = colouring_object(input, outcome);
     result.colour_count = outcome.colour_count;
@@ -432,16 +430,16 @@ Colour_result result_object(const Graph_input& input, const Search_outcome& outc
     return result;
 }
 
-bool on_main_thread() {
+static bool on_main_thread() {
     const py::module_ threading = py::module_::import("threading");
     return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
 
 // sparsecol.Interrupted, created with the module and kept for the life of the process.
-PyObject* interrupted_type = nullptr;
+static PyObject* interrupted_type = nullptr;
 
-Colour_result colour(const py::object& graph, std::optional<int64_t> n, int64_t seed, int64_t time_limit,
-                     int64_t samples, int64_t proportion, const py::object& progress) {
+static Colour_result colour(const py::object& graph, std::optional<int64_t> n, int64_t seed, int64_t time_limit,
+                            int64_t samples, int64_t proportion, const py::object& progress) {
     const Search_options options = search_options(seed, time_limit, samples, proportion);
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
     const Graph_input input = graph_input(graph, n);
@@ -465,8 +463,6 @@ Colour_result colour(const py::object& graph, std::optional<int64_t> n, int64_t 
     }
     return result;
 }
-
-} // namespace
 
 PYBIND11_MODULE(sparsecol, m) {
     m.doc() = "Graph colouring of large sparse graphs: the sparsecol solver's search, run in this process.";
