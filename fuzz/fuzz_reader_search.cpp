@@ -18,7 +18,12 @@
 // 2^62 up still go through: they exceed what a vector can hold, so the reader's refusal of
 // them is fuzzed without allocating. Running out of memory on a large n is left to a test under
 // a memory limit. Inputs above max_bytes are skipped as well (run.sh also caps -max_len).
+//
+// An input that begins with the gzip bytes is decompressed by the reader; the edges are then
+// those of the text that zlib's gzread gives, the limits apply to that text, and the reader
+// must refuse the data when gzread finds them damaged or truncated.
 #include "fuzz_input_file.h"
+#include "gzip_text.h"
 
 #include "driver/search_loop.h"
 #include "state/instance_reader.h"
@@ -125,12 +130,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size > max_bytes) return -1;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string& path = input_file->hold(data, size);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    bool damaged = false;
+    if (starts_as_gzip_bytes(text)) {
+        Gzip_text packed = gzip_text(path, max_bytes);
+        if (packed.text.size() > max_bytes) return -1;
+        text = std::move(packed.text);
+        damaged = !packed.whole;
+    }
     Stream_instance instance;
-    read_header(bytes, instance);
+    read_header(text, instance);
     if (instance.has_n && instance.n > max_vertices && instance.n < (int64_t{1} << 62)) return -1;
 
-    const std::string& path = input_file->hold(data, size);
     clear_shared_state();
     bms_count = 1;
     proportion = 100;
@@ -145,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         clear_shared_state();
         return 0;
     }
+    if (damaged) finding("the reader accepted damaged or truncated gzip data");
     if (!instance.has_n || instance.n < 0) finding("the reader accepted a file without a usable vertex count");
     const Edges edges = read_edges(instance);
     check_graph(instance.n, edges);

@@ -8,7 +8,13 @@
 // is followed by read_triple until an operation fails; when it is set, every line of the file
 // is read instead. One comparison per input: each Token_reader maps a fresh 1 MiB block
 // under AddressSanitizer, which is most of the time an input takes.
+//
+// A file that begins with the gzip bytes is read decompressed by Token_reader: the reference is
+// then the text that zlib's gzread gives, when both read the data to their end without an
+// error; other gzip inputs (damaged, truncated, or with bytes after the last member, which
+// gzread ignores) are only read through, for the sanitizers.
 #include "fuzz_input_file.h"
+#include "gzip_text.h"
 #include "token_oracle.h"
 
 #include <algorithm>
@@ -24,6 +30,9 @@ using token_oracle::Op;
 namespace {
 
 Fuzz_input_file* input_file = nullptr;
+
+// Decompressed text beyond this is not compared (a small input can hold much text).
+constexpr std::size_t max_text = std::size_t{1} << 22;
 
 // The script followed by triples, or with every_line, read_line until the end.
 void expect_agreement(const std::string& path, const std::string& bytes, const std::vector<Op>& script,
@@ -54,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data) + header, size - header);
     const std::string& path = input_file->hold(data + header, size - header);
 
+    if (starts_as_gzip_bytes(bytes)) {
+        const Gzip_text reference = gzip_text(path, max_text);
+        Token_reader through(path);
+        through.check_rest_of_gzip();
+        if (reference.whole && through.read_error() == 0) expect_agreement(path, reference.text, script, every_line);
+        return 0;
+    }
     expect_agreement(path, bytes, script, every_line);
     return 0;
 }

@@ -1,5 +1,6 @@
 """sparsecol.colour against the solver on the same files, on NetworkX graphs and on bad input."""
 
+import gzip
 import itertools
 import re
 import signal
@@ -150,6 +151,13 @@ def test_refused_calls_leave_the_module_usable(args, kwargs, error, reason):
     with pytest.raises(error, match=reason):
         sparsecol.colour(*args, **kwargs)
     assert sparsecol.colour([[1, 2], [2, 3], [3, 1]], n=3).colour_count == 3
+
+
+def test_gzipped_instance_file(tmp_path):
+    packed = tmp_path / "huck.col.gz"
+    packed.write_bytes(gzip.compress((EXAMPLES / "huck.col").read_bytes()))
+    plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
+    np.testing.assert_array_equal(sparsecol.colour(packed, seed=3, time_limit=0).colouring, plain.colouring)
 
 
 def test_header_edge_count_differing_is_a_warning(tmp_path):

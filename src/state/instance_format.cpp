@@ -2,7 +2,11 @@
 // checker take: the header search and the reading of one edge triple.
 #include "state/instance_format.h"
 
+#include "state/gzip_supply.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <unistd.h>
@@ -44,14 +48,21 @@ Token_reader::Token_reader(const std::string& path) {
     }
     block_ = std::make_unique_for_overwrite<char[]>(block_size + 1);
     block_[0] = '\0';
+    if (starts_as_gzip(fd_)) gzip_ = std::make_unique<Gzip_supply>(fd_);
 }
 
 Token_reader::~Token_reader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::string Token_reader::read_failure() const {
+    if (gzip_ && !gzip_->failure().empty()) return gzip_->failure();
+    return std::string("read failed: ") + std::strerror(read_error_);
+}
+
 bool Token_reader::refill() {
     if (at_end_) return false;
+    if (gzip_) return refill_from_gzip();
     for (;;) {
         const ssize_t got = ::read(fd_, block_.get(), block_size);
         if (got > 0) {
@@ -69,8 +80,30 @@ bool Token_reader::refill() {
     }
 }
 
+// The next block of decompressed bytes, with the sentinel after it.
+bool Token_reader::refill_from_gzip() {
+    pos_ = 0;
+    len_ = gzip_->read(block_.get(), block_size);
+    block_[len_] = '\0';
+    if (len_ > 0) return true;
+    if (!gzip_->failure().empty()) read_error_ = EIO;
+    at_end_ = true;
+    return false;
+}
+
+void Token_reader::check_rest_of_gzip() {
+    if (gzip_)
+        while (refill()) pos_ = len_;
+}
+
 bool Token_reader::read_line(std::string& line) {
+    bool cut = false;
+    return read_line(line, line.max_size(), cut);
+}
+
+bool Token_reader::read_line(std::string& line, std::size_t limit, bool& cut) {
     line.clear();
+    cut = false;
     if (peek() < 0) return false;
     for (;;) {
         if (pos_ == len_ && !refill()) return true;
@@ -78,7 +111,10 @@ bool Token_reader::read_line(std::string& line) {
         const char* end = block_.get() + len_;
         const char* feed = begin;
         while (feed != end && *feed != '\n') ++feed;
-        line.append(begin, feed);
+        const std::size_t length = static_cast<std::size_t>(feed - begin);
+        const std::size_t room = limit - line.size();
+        cut = cut || length > room;
+        line.append(begin, std::min(length, room));
         pos_ += static_cast<std::size_t>(feed - begin);
         if (feed != end) {
             ++pos_;
@@ -146,6 +182,13 @@ bool Token_reader::read_integer_slowly(int64_t& value) {
     return true;
 }
 
+bool is_header_line(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && is_blank(static_cast<unsigned char>(line[first]))) ++first;
+    return first < line.size() && line[first] == 'p' &&
+           (first + 1 == line.size() || is_blank(static_cast<unsigned char>(line[first + 1])));
+}
+
 std::optional<Instance_header> find_header(Token_reader& in) {
     Instance_header header;
     std::istringstream fields;
@@ -153,11 +196,11 @@ std::optional<Instance_header> find_header(Token_reader& in) {
     std::string second;
     int64_t n = 0;
     uint64_t line_number = 0;
-    while (in.read_line(header.line)) {
+    while (in.read_line(header.line, line_prefix_limit, header.line_cut)) {
         ++line_number;
-        fields.clear();
+        if (!is_header_line(header.line)) continue;
         fields.str(header.line);
-        if (!(fields >> first) || first != "p") continue;
+        fields >> first;
         header.line_number = line_number;
         if (fields >> second && fields >> n) {
             header.n = n;

@@ -8,13 +8,26 @@
 // whitespace is space, \t, \n, \v, \f and \r; a word is a run of other bytes; an integer is an
 // optional sign followed by decimal digits, ends at the first byte that is not a digit (which
 // is left for the next token), and fails without digits or when it does not fit in 64 bits.
+//
+// A file that begins with the gzip bytes (1f 8b), whatever its name, is read decompressed; line
+// numbers then count the lines of the decompressed text.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class Gzip_supply;
+
+// Bytes of a line of the preamble or of the header line that the header search keeps and looks
+// at; the rest of a longer line is skipped unseen, so that no line can fill the memory.
+inline constexpr std::size_t line_prefix_limit = std::size_t{1} << 20;
+
+// Whether the line (without its line feed) is the header line: its first token is exactly "p".
+bool is_header_line(std::string_view line);
 
 class Token_reader {
   public:
@@ -24,12 +37,17 @@ class Token_reader {
     Token_reader& operator=(const Token_reader&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
-    // The errno of a failed open or read, 0 while everything succeeded.
+    // The errno of a failed open or read (EIO for unreadable gzip data), 0 while everything
+    // succeeded.
     int read_error() const { return read_error_; }
+    // What the failed read was, as a reason for standard error; valid when read_error() is set.
+    std::string read_failure() const;
 
     // One line up to the line feed, which is consumed but not stored. False only when the
     // file is at its end before any byte (a final line without line feed is still a line).
     bool read_line(std::string& line);
+    // read_line keeping at most limit bytes of the line; cut tells whether there were more.
+    bool read_line(std::string& line, std::size_t limit, bool& cut);
     // Skips one word. False when only whitespace is left.
     bool skip_word();
     // Reads one integer. False on a failed extraction; what it consumed then is lost.
@@ -37,6 +55,9 @@ class Token_reader {
     // A word and two integers in one go when they lie well inside the block and hold nothing
     // unusual; false, having consumed nothing, when the caller must read them one by one.
     bool read_plain_triple(int64_t& u, int64_t& v);
+    // Reads what is left of gzip data, discarding it, so that damage past the point where the
+    // reading stopped is still found (read_error); nothing for a plain file.
+    void check_rest_of_gzip();
     // The line (from 1) on which the last token read began.
     uint64_t token_line() const { return token_line_; }
 
@@ -48,13 +69,15 @@ class Token_reader {
     // neither a digit nor whitespace, so that the scanning loops need no bounds test: a scan
     // stopped at len_ has only reached the sentinel.
     bool refill();
+    bool refill_from_gzip();
     int peek() { return (pos_ < len_ || refill()) ? static_cast<unsigned char>(block_[pos_]) : -1; }
     bool skip_whitespace();
     bool read_integer_slowly(int64_t& value);
 
     int fd_ = -1;
     int read_error_ = 0;
-    std::unique_ptr<char[]> block_; // block_size bytes and the sentinel
+    std::unique_ptr<Gzip_supply> gzip_; // set for gzip files
+    std::unique_ptr<char[]> block_;     // block_size bytes and the sentinel
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool at_end_ = false;
@@ -64,13 +87,15 @@ class Token_reader {
 
 // What the header search found.
 struct Instance_header {
-    std::string line;                  // the header line as read, without its line feed
+    std::string line;                  // the header line as read, without its line feed, cut at line_prefix_limit bytes
+    bool line_cut = false;             // whether the header line was longer than line_prefix_limit
     uint64_t line_number = 0;          // its line number
     std::optional<int64_t> n;          // the vertex count, when the third token is an integer
     std::optional<int64_t> edge_count; // the fourth token, when it is an integer (never used but to warn)
 };
 
-// Reads lines until one whose first token is "p". Empty when the file ends first.
+// Reads lines until one whose first token is "p", looking at the first line_prefix_limit bytes
+// of each. Empty when the file ends first.
 std::optional<Instance_header> find_header(Token_reader& in);
 
 enum class Triple { edge, end, incomplete };

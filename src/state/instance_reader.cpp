@@ -11,6 +11,7 @@
 #include "state/instance_reader.h"
 
 #include "state/instance_format.h"
+#include "state/instance_source.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
 
@@ -134,11 +135,11 @@ static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_o
         if (auto fault = check_triples(batch, n)) return fault;
         enter_triples(batch);
     }
+    if (status == Triple::incomplete) in.check_rest_of_gzip();
+    if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     if (status == Triple::incomplete)
         outcome.notes.push_back(fault_at(in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
                                                           "numbers; the rest of the file is ignored"));
-    if (in.read_error() != 0)
-        return fault_at(in.token_line(), std::string("read failed: ") + std::strerror(in.read_error()));
     return std::nullopt;
 }
 
@@ -151,7 +152,7 @@ static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line) {
 }
 
 static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in) {
-    if (in.read_error() != 0) return fault_at(0, std::string("read failed: ") + std::strerror(in.read_error()));
+    if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
     return check_vertex_count(*header->n, header->line_number);
@@ -163,7 +164,13 @@ static Read_outcome load(const std::string& file, bool echo_header) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
         return outcome;
     }
-    Token_reader in(file);
+    std::string reason;
+    const std::optional<std::string> path = prepare_instance(file, reason);
+    if (!path) {
+        outcome.fault = fault_at(0, reason);
+        return outcome;
+    }
+    Token_reader in(*path);
     if (!in.is_open()) {
         outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
         return outcome;
@@ -171,6 +178,11 @@ static Read_outcome load(const std::string& file, bool echo_header) {
     const std::optional<Instance_header> header = find_header(in);
     if ((outcome.fault = check_header(header, in))) return outcome;
     if (echo_header) std::cout << header->line << std::endl;
+    if (header->line_cut)
+        outcome.notes.push_back(
+            fault_at(header->line_number, "header line longer than " + std::to_string(line_prefix_limit) +
+                                              " bytes: only its first " + std::to_string(line_prefix_limit) +
+                                              " bytes were read and echoed"));
 
     const int64_t n = *header->n;
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);

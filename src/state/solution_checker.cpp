@@ -4,6 +4,7 @@
 #include "state/solution_checker.h"
 
 #include "state/instance_format.h"
+#include "state/instance_source.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
 
@@ -43,9 +44,8 @@ static bool no_edge_monochromatic(Token_reader& in, int64_t n) {
     return in.read_error() == 0;
 }
 
-std::optional<bool> verify_file(const std::string& file) {
-    Token_reader in(file);
-    if (!in.is_open()) return std::nullopt;
+// The check proper, on the file as it is now.
+static bool colouring_fits(Token_reader& in) {
     const std::optional<Instance_header> header = find_header(in);
     if (!header || !header->n) return false;
     const int64_t n = *header->n;
@@ -59,7 +59,16 @@ bool verify_fast(std::string file) {
         say_verify_in_file_error();
         std::exit(1);
     }
-    return *proper;
+    if (*proper) return true;
+    const std::string change = change_since_reading(file);
+    if (!change.empty()) explain(file, change);
+    return false;
+}
+
+std::optional<bool> verify_file(const std::string& file) {
+    Token_reader in(instance_path(file));
+    if (!in.is_open()) return std::nullopt;
+    return colouring_fits(in);
 }
 
 bool verify_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {

@@ -18,8 +18,7 @@ namespace {
 // The report of the triangle, which every run ends at its first iteration: clique 3, 3 colours,
 // one vertex taken off by the first reduction.
 const std::string triangle_edges = "e 1 2\ne 2 3\ne 1 3\n";
-const std::string triangle_report =
-    "T p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\n";
+const std::string triangle_report = "T p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\n";
 // The path 1-2-3: clique 2, 2 colours, the two ends removed by the first reduction.
 const std::string path_report = "T p e 1 0\nT color num = 2\nmaxclique size = 2\noptimal solution found\n";
 
@@ -38,7 +37,9 @@ std::vector<std::string> with_file(const std::string& name, std::vector<std::str
     return args;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 } // namespace
 
@@ -116,10 +117,10 @@ TEST(Options, TimeLimitIsTheLow32BitsOfTheNumber) {
         const Run_result& same_as;
     };
     const Row rows[] = {
-        {"abc", first_iteration},         {"-1", first_iteration},
-        {"4294967296", first_iteration},  {"4294967295", first_iteration}, // 2^32, 2^32 - 1
-        {"4294967356", full_search},      {"1x", full_search},             // 2^32 + 60, 1
-        {"-4294967236", full_search},                                      // -2^32 + 60
+        {"abc", first_iteration},        {"-1", first_iteration},
+        {"4294967296", first_iteration}, {"4294967295", first_iteration}, // 2^32, 2^32 - 1
+        {"4294967356", full_search},     {"1x", full_search},             // 2^32 + 60, 1
+        {"-4294967236", full_search},                                     // -2^32 + 60
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -175,22 +176,21 @@ TEST(HeaderSearch, FindsTheFirstLineWhoseFirstTokenIsP) {
     const Row rows[] = {
         {"header on the first line", "p edge 3 3\n" + triangle_edges, "p edge 3 3\n" + triangle_report, 0, ""},
         {"comments, blank lines and lines of one or two tokens before it",
-         "c a comment\n\nc\nc two\n   \t \nx y\n1 2 3\np edge 3 3\n" + triangle_edges,
-         "p edge 3 3\n" + triangle_report, 0, ""},
+         "c a comment\n\nc\nc two\n   \t \nx y\n1 2 3\np edge 3 3\n" + triangle_edges, "p edge 3 3\n" + triangle_report,
+         0, ""},
         {"first tokens that only begin with p, or upper-case P",
          "p2 edge 9 9\npp edge 9 9\nP edge 9 9\npe 1 2\np- edge 9 9\np edge 3 3\n" + triangle_edges,
          "p edge 3 3\n" + triangle_report, 0, ""},
         {"blanks around the header are echoed", " \t p edge 3 3  \t\n" + triangle_edges,
          " \t p edge 3 3  \t\n" + triangle_report, 0, ""},
-        {"carriage return kept in the echo", "p edge 3 3\r\n" + triangle_edges,
-         "p edge 3 3\r\n" + triangle_report, 0, ""},
+        {"carriage return kept in the echo", "p edge 3 3\r\n" + triangle_edges, "p edge 3 3\r\n" + triangle_report, 0,
+         ""},
         {"header without edge count", "p edge 3\n" + triangle_edges, "p edge 3\n" + triangle_report, 0, ""},
-        {"second token edge: n is the third token", "p edge 5 40\ne 4 5\ne 5 6\n",
-         "p edge 5 40\nin_file error\n", 1, ":3: vertex 6 is outside 1..5"},
+        {"second token edge: n is the third token", "p edge 5 40\ne 4 5\ne 5 6\n", "p edge 5 40\nin_file error\n", 1,
+         ":3: vertex 6 is outside 1..5"},
         {"second token col", "p col 5 40\ne 4 5\ne 5 6\n", "p col 5 40\nin_file error\n", 1,
          ":3: vertex 6 is outside 1..5"},
-        {"second token a number", "p 5 7\ne 6 7\ne 7 8\n", "p 5 7\nin_file error\n", 1,
-         ":3: vertex 8 is outside 1..7"},
+        {"second token a number", "p 5 7\ne 6 7\ne 7 8\n", "p 5 7\nin_file error\n", 1, ":3: vertex 8 is outside 1..7"},
         {"third token with a sign", "p edge +3 3\n" + triangle_edges, "p edge +3 3\n" + triangle_report, 0, ""},
         {"third token followed by letters: its leading number", "p edge 3x 3\n" + triangle_edges,
          "p edge 3x 3\n" + triangle_report, 0, ""},
@@ -200,8 +200,10 @@ TEST(HeaderSearch, FindsTheFirstLineWhoseFirstTokenIsP) {
         const Run_result run = run_on_text(row.text);
         EXPECT_EQ(without_times(run.out), row.out);
         EXPECT_EQ(run.status, row.status);
-        if (*row.err == '\0') EXPECT_EQ(run.err, "");
-        else EXPECT_TRUE(contains(run.err, row.err)) << run.err;
+        if (*row.err == '\0')
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_TRUE(contains(run.err, row.err)) << run.err;
     }
 }
 
@@ -238,8 +240,10 @@ TEST(EdgeSection, IsAStreamOfTriplesWhateverTheLines) {
         const Run_result run = run_on_text(row.text);
         EXPECT_EQ(without_times(run.out), row.out);
         EXPECT_EQ(run.status, 0);
-        if (*row.err == '\0') EXPECT_EQ(run.err, "");
-        else EXPECT_TRUE(contains(run.err, row.err)) << run.err;
+        if (*row.err == '\0')
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_TRUE(contains(run.err, row.err)) << run.err;
     }
 }
 
@@ -264,10 +268,22 @@ TEST(Report, FourthLineTellsWhetherTheColouringMeetsTheBound) {
     EXPECT_GE(std::stoll(out.substr(colours_at + 14)), 4) << out;
 }
 
-// The checker opens the file a second time. Here the file is a named pipe that is unlinked as
-// soon as the reader has opened it: the reader reads the graph through the pipe, the checker
-// then finds no file. The pipe also shows that the file is read in one pass.
+// The checker opens the file a second time. Here the file is removed while the run goes on: its
+// header line of a megabyte fills the pipe of standard output, which holds the solver (having
+// opened the file) until the other end, having removed the file, reads on.
 TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
+    const std::string path = write_temp_file("p edge 3 3" + std::string(1'000'000, ' ') + "\n" + triangle_edges);
+    const std::string script = std::string("'") + SPARSECOL_BINARY + "' -f '" + path + "' -t 0 | { head -c 1 > '" +
+                               path + ".first'; rm '" + path + "'; tail -n 5; }; exit ${PIPESTATUS[0]}";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/bash");
+    unlink((path + ".first").c_str());
+    EXPECT_EQ(without_times(run.out), triangle_report + "verify: in_file error\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A named pipe unlinked as soon as the reader has opened it: the reader reads the graph through
+// the pipe once, and the check reads the copy it kept, so the run ends as on a plain file.
+TEST(Check, PipeGoneBeforeTheCheckIsStillChecked) {
     char folder[] = "/tmp/sparsecol-fifo-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string pipe_path = std::string(folder) + "/triangle.col";
@@ -290,6 +306,6 @@ TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
     solver.join();
     rmdir(folder);
     ASSERT_TRUE(written);
-    EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report + "verify: in_file error\n");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report);
+    EXPECT_EQ(run.status, 0) << run.err;
 }

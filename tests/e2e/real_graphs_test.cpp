@@ -2,7 +2,9 @@
 // once with a time limit of 0 (one iteration) and once with 1 second and seed 7. Each run must
 // exit 0 with a well-formed report: colours at least the clique size and at most the largest
 // degree plus one, "optimal solution found" exactly when the two meet, and, where the chromatic
-// number is known, colours at least and clique at most that number.
+// number is known, colours at least and clique at most that number. The packed original itself,
+// read through gzip with a time limit of 0, must give the same standard output (times aside)
+// and status as the unpacked file; that run costs a few seconds for the whole corpus.
 //
 // Under the sanitizers only the graphs of fewer than 50000 edges are run, to keep the time down.
 #include "sanitizer_build.h"
@@ -39,6 +41,7 @@ struct Graph {
 struct Graph_runs {
     Run_result first_iteration; // -t 0
     Run_result one_second;      // -t 1 -s 7
+    Run_result packed;          // -t 0 on the .col.gz original
     bool unpacked = false;
 };
 
@@ -130,6 +133,7 @@ TEST(RealGraphs, EveryGraphGivesAConsistentReport) {
             if (!runs[i].unpacked) continue;
             runs[i].first_iteration = run_sparsecol({"-f", file.string(), "-t", "0"});
             runs[i].one_second = run_sparsecol({"-f", file.string(), "-t", "1", "-s", "7"});
+            runs[i].packed = run_sparsecol({"-f", packed.string(), "-t", "0"});
             fs::remove(file);
         }
     };
@@ -144,5 +148,7 @@ TEST(RealGraphs, EveryGraphGivesAConsistentReport) {
         ASSERT_TRUE(runs[i].unpacked) << "gzip -dc failed";
         check_run(graphs[i], runs[i].first_iteration, "-t 0");
         check_run(graphs[i], runs[i].one_second, "-t 1 -s 7");
+        EXPECT_EQ(runs[i].packed.status, runs[i].first_iteration.status) << runs[i].packed.err;
+        EXPECT_EQ(without_times(runs[i].packed.out), without_times(runs[i].first_iteration.out)) << "read gzipped";
     }
 }

@@ -1,0 +1,24 @@
+// Where the reader and the checker read the instance: the named file itself when it can be read
+// twice, else a copy of it made once.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Makes the instance named file readable twice and returns the path from which the reader and
+// the checker read it. A regular file, a directory, a block device or a name that cannot be
+// looked up is read where it is (the reader reports what fails). A stream (a pipe, a FIFO, a
+// socket, a character device such as a terminal or /dev/stdin on one) is read once, to its end,
+// into a temporary file in $TMPDIR (else /tmp) that is removed when the process ends however it
+// ends. Before the header line the copy keeps only the first line_prefix_limit + 1 bytes of each
+// line, all that the header search looks at, so that a stream without line feeds takes no more
+// room than that; gzip data are copied as they are. Empty, with the reason, when no copy can be
+// made.
+std::optional<std::string> prepare_instance(const std::string& file, std::string& reason);
+
+// The path to read for the named file: the one prepare_instance gave for it, or the file itself.
+std::string instance_path(const std::string& file);
+
+// Empty while the file at instance_path(file) is the one prepare_instance saw (same device,
+// inode, size and modification time); else a reason telling that it changed since the reading.
+std::string change_since_reading(const std::string& file);
