@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -265,11 +264,9 @@ static std::string file_reason(const std::string& file, const Input_fault& fault
 
 // Loads the graph into the cleared shared state; the notes go to warnings, collected here.
 static std::optional<Call_failure> load_graph(const Graph_input& input, std::vector<std::string>& warnings) {
-    if (!input.file.empty()) {
-        const int fd = open(input.file.c_str(), O_RDONLY);
-        if (fd < 0) return unopenable(std::strerror(errno), errno, input.file);
-        close(fd);
-    }
+    // Tested without opening it, so that a pipe's writer is not met by a reader that goes away.
+    if (!input.file.empty() && access(input.file.c_str(), R_OK) != 0)
+        return unopenable(std::strerror(errno), errno, input.file);
     const Read_outcome outcome =
         input.file.empty() ? load_edges(input.n, input.ends, input.edge_count) : read_instance(input.file, false);
     for (const Input_fault& note : outcome.notes) warnings.push_back(file_reason(input.file, note));

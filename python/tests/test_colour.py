@@ -2,6 +2,7 @@
 
 import gzip
 import itertools
+import os
 import re
 import signal
 import threading
@@ -158,6 +159,17 @@ def test_gzipped_instance_file(tmp_path):
     packed.write_bytes(gzip.compress((EXAMPLES / "huck.col").read_bytes()))
     plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
     np.testing.assert_array_equal(sparsecol.colour(packed, seed=3, time_limit=0).colouring, plain.colouring)
+
+
+def test_instance_from_a_pipe(tmp_path):
+    fifo = tmp_path / "huck.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_bytes((EXAMPLES / "huck.col").read_bytes()))
+    writer.start()
+    piped = sparsecol.colour(fifo, seed=3, time_limit=0)
+    writer.join()
+    plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
+    np.testing.assert_array_equal(piped.colouring, plain.colouring)
 
 
 def test_header_edge_count_differing_is_a_warning(tmp_path):

@@ -21,7 +21,9 @@ static std::string one_line(const std::string& text) {
 static void write_colouring(std::FILE* out, const Settings& settings) {
     std::fprintf(out, "c solution of sparsecol\n");
     std::fprintf(out, "c instance %s\n", one_line(settings.file).c_str());
-    if (settings.seed)
+    if (settings.seed == 0u)
+        std::fprintf(out, "c seed 0 (srandom takes 0 as 1: the same run as seed 1)\n");
+    else if (settings.seed)
         std::fprintf(out, "c seed %u\n", *settings.seed);
     else
         std::fprintf(out, "c seed none (the generator's initial state)\n");

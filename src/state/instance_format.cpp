@@ -136,7 +136,7 @@ bool Token_reader::skip_whitespace() {
 
 bool Token_reader::skip_word() {
     if (!skip_whitespace()) return false;
-    token_line_ = line_;
+    token_line_ = word_line_ = line_;
     if (pos_ + 1 < len_ && is_blank(static_cast<unsigned char>(block_[pos_ + 1]))) {
         ++pos_;
         return true;
@@ -189,7 +189,27 @@ bool is_header_line(std::string_view line) {
            (first + 1 == line.size() || is_blank(static_cast<unsigned char>(line[first + 1])));
 }
 
-std::optional<Instance_header> find_header(Token_reader& in) {
+// The whitespace-separated word that begins at or after position from of the text.
+static std::string word_at(const std::string& text, std::size_t from) {
+    while (from < text.size() && is_blank(static_cast<unsigned char>(text[from]))) ++from;
+    std::size_t end = from;
+    while (end < text.size() && !is_blank(static_cast<unsigned char>(text[end]))) ++end;
+    return text.substr(from, end - from);
+}
+
+bool p_after_carriage_return(const std::string& text) {
+    for (std::size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', cr + 1))
+        if (word_at(text, cr + 1) == "p") return true;
+    return false;
+}
+
+static void gather_clues(const std::string& line, uint64_t line_number, Header_clues& clues) {
+    if (p_after_carriage_return(line)) clues.p_after_carriage_return = true;
+    if (line_number == 1 && line.starts_with("\xEF\xBB\xBF") && word_at(line, 3) == "p")
+        clues.p_after_byte_order_mark = true;
+}
+
+std::optional<Instance_header> find_header(Token_reader& in, Header_clues* clues) {
     Instance_header header;
     std::istringstream fields;
     std::string first;
@@ -198,14 +218,21 @@ std::optional<Instance_header> find_header(Token_reader& in) {
     uint64_t line_number = 0;
     while (in.read_line(header.line, line_prefix_limit, header.line_cut)) {
         ++line_number;
-        if (!is_header_line(header.line)) continue;
+        if (!is_header_line(header.line)) {
+            if (clues != nullptr) gather_clues(header.line, line_number, *clues);
+            continue;
+        }
         fields.str(header.line);
         fields >> first;
         header.line_number = line_number;
-        if (fields >> second && fields >> n) {
-            header.n = n;
-            int64_t edge_count = 0;
-            if (fields >> edge_count) header.edge_count = edge_count;
+        if (fields >> second) {
+            const auto third = static_cast<std::size_t>(fields.tellg());
+            if (fields >> n) {
+                header.n = n;
+                if (!fields.eof() && !is_blank(fields.peek())) header.n_token = word_at(header.line, third);
+                int64_t edge_count = 0;
+                if (fields >> edge_count) header.edge_count = edge_count;
+            }
         }
         return header;
     }

@@ -60,6 +60,8 @@ class Token_reader {
     void check_rest_of_gzip();
     // The line (from 1) on which the last token read began.
     uint64_t token_line() const { return token_line_; }
+    // The line (from 1) on which the last word skipped began: where a triple began.
+    uint64_t word_line() const { return word_line_; }
 
   private:
     static constexpr std::size_t block_size = 1 << 20;
@@ -83,6 +85,7 @@ class Token_reader {
     bool at_end_ = false;
     uint64_t line_ = 1;
     uint64_t token_line_ = 0;
+    uint64_t word_line_ = 0;
 };
 
 // What the header search found.
@@ -92,11 +95,22 @@ struct Instance_header {
     uint64_t line_number = 0;          // its line number
     std::optional<int64_t> n;          // the vertex count, when the third token is an integer
     std::optional<int64_t> edge_count; // the fourth token, when it is an integer (never used but to warn)
+    std::string n_token;               // the third token, when n was read from only its start ("1e3")
+};
+
+// What the lines searched showed that explains a search that found no header.
+struct Header_clues {
+    bool p_after_carriage_return = false; // a line held the word p right after a CR: CR-only line ends
+    bool p_after_byte_order_mark = false; // the first line began with a UTF-8 byte order mark and p
 };
 
 // Reads lines until one whose first token is "p", looking at the first line_prefix_limit bytes
-// of each. Empty when the file ends first.
-std::optional<Instance_header> find_header(Token_reader& in);
+// of each. Empty when the file ends first; then clues (when given) tells what may have hidden
+// the header.
+std::optional<Instance_header> find_header(Token_reader& in, Header_clues* clues = nullptr);
+
+// Whether the text holds the word p right after a carriage return (blanks between allowed).
+bool p_after_carriage_return(const std::string& text);
 
 enum class Triple { edge, end, incomplete };
 

@@ -88,15 +88,32 @@ static void append_neighbour(std::vector<int64_t>& list, int64_t x) {
     list.push_back(x);
 }
 
-static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line) {
+// A token as a reason quotes it: at most 40 bytes, control bytes as '?'.
+static std::string quoted(const std::string& token) {
+    std::string text = token.substr(0, 40);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+    return "'" + text + (token.size() > 40 ? "...'" : "'");
+}
+
+// How n was read when the header's third token holds more than a number: "vertex count 1 read
+// from '1e3'"; empty otherwise.
+static std::string count_origin(const Instance_header& header) {
+    if (header.n_token.empty()) return "";
+    return "vertex count " + std::to_string(*header.n) + " read from " + quoted(header.n_token);
+}
+
+static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line, const std::string& origin) {
     const int64_t x = u >= 1 && u <= n ? v : u;
-    return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n));
+    return fault_at(line, "vertex " + std::to_string(x) + " is outside " + vertex_range(n) +
+                              (origin.empty() ? "" : " (" + origin + ")"));
 }
 
 // The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself.
-static std::optional<Input_fault> check_triples(const std::vector<Edge_triple>& batch, int64_t n) {
+static std::optional<Input_fault> check_triples(const std::vector<Edge_triple>& batch, int64_t n,
+                                                const std::string& origin) {
     for (const Edge_triple& e : batch) {
-        if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line);
+        if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line, origin);
         if (e.u == e.v)
             return fault_at(e.line, "edge from vertex " + std::to_string(e.u) +
                                         " to itself: a graph with a loop has no proper colouring");
@@ -126,20 +143,24 @@ static void enter_triples(const std::vector<Edge_triple>& batch) {
 }
 
 // Reads the edge section into adjacency_list; the lists may hold repeats afterwards.
-static std::optional<Input_fault> read_edges(Token_reader& in, int64_t n, Read_outcome& outcome) {
+static std::optional<Input_fault> read_edges(Token_reader& in, const Instance_header& header, Read_outcome& outcome) {
+    const int64_t n = *header.n;
+    const std::string origin = count_origin(header);
     std::vector<Edge_triple> batch;
     batch.reserve(triple_batch);
     Triple status = Triple::edge;
     while (status == Triple::edge) {
         status = read_triples(in, batch, triple_batch);
-        if (auto fault = check_triples(batch, n)) return fault;
+        if (auto fault = check_triples(batch, n, origin)) return fault;
         enter_triples(batch);
     }
+    // The line of the triple that could not be read in full, where its first word stands.
+    const uint64_t stopped_at = in.word_line();
     if (status == Triple::incomplete) in.check_rest_of_gzip();
     if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     if (status == Triple::incomplete)
-        outcome.notes.push_back(fault_at(in.token_line(), "edge reading stopped here: an edge is a word and two vertex "
-                                                          "numbers; the rest of the file is ignored"));
+        outcome.notes.push_back(fault_at(stopped_at, "edge reading stopped here: an edge is a word and two vertex "
+                                                     "numbers; the rest of the file is ignored"));
     return std::nullopt;
 }
 
@@ -151,9 +172,29 @@ static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line) {
     return std::nullopt;
 }
 
-static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in) {
+// Whether text follows a carriage return in the line: lines that end in CR alone.
+static bool runs_past_carriage_return(const std::string& line) {
+    const std::size_t cr = line.find('\r');
+    return cr != std::string::npos && line.find_first_not_of(" \t\n\v\f\r", cr) != std::string::npos;
+}
+
+// Why the search may have found no header, for the end of its reason.
+static std::string hidden_header(const Header_clues& clues) {
+    if (clues.p_after_byte_order_mark)
+        return "; the first line begins with a UTF-8 byte order mark, which this format reads as part of the "
+               "first word, so that word is not p";
+    if (clues.p_after_carriage_return)
+        return "; a line holds the word p after a carriage return: its lines end in CR alone, which this format "
+               "does not take as line ends (it ends lines at LF)";
+    return "";
+}
+
+static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
+                                               const Header_clues& clues) {
     if (in.read_error() != 0) return fault_at(0, in.read_failure());
-    if (!header) return fault_at(0, "no header line (a line beginning with the word p) before the end of the file");
+    if (!header)
+        return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
+                               hidden_header(clues));
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
     return check_vertex_count(*header->n, header->line_number);
 }
@@ -175,9 +216,13 @@ static Read_outcome load(const std::string& file, bool echo_header) {
         outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
         return outcome;
     }
-    const std::optional<Instance_header> header = find_header(in);
-    if ((outcome.fault = check_header(header, in))) return outcome;
+    Header_clues clues;
+    const std::optional<Instance_header> header = find_header(in, &clues);
+    if ((outcome.fault = check_header(header, in, clues))) return outcome;
     if (echo_header) std::cout << header->line << std::endl;
+    if (!header->n_token.empty())
+        outcome.notes.push_back(
+            fault_at(header->line_number, count_origin(*header) + " (the number at its start; the rest is not read)"));
     if (header->line_cut)
         outcome.notes.push_back(
             fault_at(header->line_number, "header line longer than " + std::to_string(line_prefix_limit) +
@@ -187,8 +232,13 @@ static Read_outcome load(const std::string& file, bool echo_header) {
     const int64_t n = *header->n;
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);
     indicator.assign(static_cast<std::size_t>(n) + 1, false);
-    if ((outcome.fault = read_edges(in, n, outcome))) return outcome;
+    if ((outcome.fault = read_edges(in, *header, outcome))) return outcome;
     const uint64_t edges = simplify_neighbour_lists();
+    if (edges == 0 && runs_past_carriage_return(header->line))
+        outcome.notes.push_back(fault_at(header->line_number,
+                                         "no edge read: the header line runs on past carriage returns, "
+                                         "which this format does not take as line ends (it ends "
+                                         "lines at LF), so the lines after them are part of it"));
     if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
         outcome.notes.push_back(fault_at(
             header->line_number, "header announces " + edge_count_text(*header->edge_count) + ", the file holds " +
@@ -209,7 +259,7 @@ static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_
         batch.clear();
         for (std::size_t k = first; k < edge_count && k < first + triple_batch; ++k)
             batch.push_back({ends[2 * k], ends[2 * k + 1], k + 1});
-        if ((outcome.fault = check_triples(batch, n))) return outcome;
+        if ((outcome.fault = check_triples(batch, n, ""))) return outcome;
         enter_triples(batch);
     }
     simplify_neighbour_lists();

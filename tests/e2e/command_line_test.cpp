@@ -147,6 +147,7 @@ TEST(Options, OnlyTheLastSeedCounts) {
     EXPECT_EQ(run_with({"-s", "1", "-s", "18"}), seed_18);
     EXPECT_EQ(run_with({"-s", "4294967314"}), seed_18); // 2^32 + 18
     EXPECT_EQ(run_with({}), seed_1);                    // unseeded: the state of seed 1
+    EXPECT_EQ(run_with({"-s", "0"}), seed_1);           // the C library takes seed 0 as 1
 }
 
 TEST(Options, SameSeedSameOutputWhenBothReachTheOptimum) {
@@ -193,7 +194,18 @@ TEST(HeaderSearch, FindsTheFirstLineWhoseFirstTokenIsP) {
         {"second token a number", "p 5 7\ne 6 7\ne 7 8\n", "p 5 7\nin_file error\n", 1, ":3: vertex 8 is outside 1..7"},
         {"third token with a sign", "p edge +3 3\n" + triangle_edges, "p edge +3 3\n" + triangle_report, 0, ""},
         {"third token followed by letters: its leading number", "p edge 3x 3\n" + triangle_edges,
-         "p edge 3x 3\n" + triangle_report, 0, ""},
+         "p edge 3x 3\n" + triangle_report, 0, ":1: warning: vertex count 3 read from '3x'"},
+        // The count is the number at the start of the token, as stream extraction reads it; the
+        // reasons say what was read.
+        {"third token in exponent form", "p edge 1e3 2\ne 1 2\ne 2 3\n", "p edge 1e3 2\nin_file error\n", 1,
+         ":2: vertex 2 is outside 1..1 (vertex count 1 read from '1e3')"},
+        {"third token with a thousands comma", "p edge 1,000 2\ne 1 2\ne 2 3\n", "p edge 1,000 2\nin_file error\n", 1,
+         ":2: vertex 2 is outside 1..1 (vertex count 1 read from '1,000')"},
+        {"third token in hexadecimal", "p edge 0x5 3\ne 1 2\ne 2 3\n", "p edge 0x5 3\nin_file error\n", 1,
+         ":2: vertex 1 is outside 1..0 (vertex count 0 read from '0x5')"},
+        {"third token with letters after the digits", "p edge 12abc 2\n" + triangle_edges,
+         "p edge 12abc 2\nT p e 2 1\nT color num = 3\nmaxclique size = 3\noptimal solution found\n", 0,
+         ":1: warning: vertex count 12 read from '12abc' (the number at its start; the rest is not read)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -232,6 +244,9 @@ TEST(EdgeSection, IsAStreamOfTriplesWhateverTheLines) {
          "p edge 3 3\n" + triangle_report, ""},
         {"a triple cut by the end of the file", "p edge 3 3\ne 1 2\ne 2 3\ne 1", "p edge 3 3\n" + path_report,
          ":4: warning: edge reading stopped here"},
+        {"a stray token after an edge: the warning names its line", "p edge 4 3\ne 1 2 5\ne 2 3 7\n",
+         "p edge 4 3\nT p e 1 0\nT color num = 2\nmaxclique size = 2\noptimal solution found\n",
+         ":2: warning: edge reading stopped here"},
         {"a second header inside the edge section", "p edge 3 3\ne 1 2\ne 2 3\np edge 3 3\ne 1 3\n",
          "p edge 3 3\n" + path_report, ":4: warning: edge reading stopped here"},
     };

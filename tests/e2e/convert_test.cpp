@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Run_result convert(const std::vector<std::string>& args) { return run_sparsecol(args, SPARSECOL_CONVERT_BINARY); }
+Run_result convert(const std::vector<std::string>& args) {
+    return run_sparsecol(args, SPARSECOL_CONVERT_BINARY);
+}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,10 +82,9 @@ TEST_F(Convert, EveryFormatOfThePetersenGraphGivesTheSameEdgesAndSparsecolColour
     const std::string snap = slurp(fixture("convert/petersen.snap"));
     // Weighted METIS (fmt 11: a vertex weight first, a weight after each neighbour), and the
     // same graph as a general real matrix holding both orientations of every edge.
-    const std::string weighted_metis =
-        "10 15 11\n"
-        "7 2 1 5 1 6 1\n7 1 1 3 1 7 1\n7 2 1 4 1 8 1\n7 3 1 5 1 9 1\n7 1 1 4 1 10 1\n"
-        "7 1 1 8 1 9 1\n7 2 1 9 1 10 1\n7 3 1 6 1 10 1\n7 4 1 6 1 7 1\n7 5 1 7 1 8 1\n";
+    const std::string weighted_metis = "10 15 11\n"
+                                       "7 2 1 5 1 6 1\n7 1 1 3 1 7 1\n7 2 1 4 1 8 1\n7 3 1 5 1 9 1\n7 1 1 4 1 10 1\n"
+                                       "7 1 1 8 1 9 1\n7 2 1 9 1 10 1\n7 3 1 6 1 10 1\n7 4 1 6 1 7 1\n7 5 1 7 1 8 1\n";
     std::string general_matrix = "%%MatrixMarket matrix coordinate real general\n10 10 30\n";
     std::string plain;
     std::istringstream expected(petersen_edges);
@@ -100,18 +101,32 @@ TEST_F(Convert, EveryFormatOfThePetersenGraphGivesTheSameEdgesAndSparsecolColour
         std::string what; // the summary after the file name
     };
     const std::vector<Row> rows = {
-        {fixture("convert/petersen.snap"), {}, "snap, 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
+        {fixture("convert/petersen.snap"),
+         {},
+         "snap, 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
         {fixture("convert/petersen.mtx"), {}, "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {fixture("convert/petersen.graph"), {}, "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write_gzip("petersen.snap.gz", snap), {}, "snap (gzip), 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
-        {write_gzip("petersen-mtx.gz", slurp(fixture("convert/petersen.mtx"))), {},
+        {fixture("convert/petersen.graph"),
+         {},
+         "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write_gzip("petersen.snap.gz", snap),
+         {},
+         "snap (gzip), 10 vertices, 15 edges; dropped 1 self-loop and 15 repeated edges"},
+        {write_gzip("petersen-mtx.gz", slurp(fixture("convert/petersen.mtx"))),
+         {},
          "mtx (gzip), 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write_gzip("petersen.graph.gz", slurp(fixture("convert/petersen.graph"))), {},
+        {write_gzip("petersen.graph.gz", slurp(fixture("convert/petersen.graph"))),
+         {},
          "metis (gzip), 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("weighted.txt", weighted_metis), {"-F", "metis"}, "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("general.mtx", general_matrix), {}, "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 15 repeated edges"},
+        {write("weighted.txt", weighted_metis),
+         {"-F", "metis"},
+         "metis, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write("general.mtx", general_matrix),
+         {},
+         "mtx, 10 vertices, 15 edges; dropped 0 self-loops and 15 repeated edges"},
         {write("plain.txt", plain), {}, "plain, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
-        {write("plain-as-snap.txt", plain), {"-F", "snap"}, "snap, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
+        {write("plain-as-snap.txt", plain),
+         {"-F", "snap"},
+         "snap, 10 vertices, 15 edges; dropped 0 self-loops and 0 repeated edges"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input);
@@ -138,10 +153,11 @@ TEST_F(Convert, StandardOutputAndStandardInput) {
     EXPECT_EQ(to_stdout.status, 0);
     EXPECT_EQ(to_stdout.out, slurp(path("out.col")));
 
-    const Run_result from_stdin = convert({"-"}); // the runner's standard input is empty
-    EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
-    EXPECT_TRUE(from_stdin.out.starts_with("c converted by sparsecol-convert from standard input\n")) << from_stdin.out;
-    EXPECT_TRUE(from_stdin.out.ends_with("p edge 0 0\n")) << from_stdin.out;
+    // The runner's standard input is empty: nothing to convert.
+    const Run_result from_stdin = convert({"-"});
+    EXPECT_EQ(from_stdin.status, 1);
+    EXPECT_EQ(from_stdin.out, "");
+    EXPECT_EQ(from_stdin.err, "sparsecol-convert: standard input: the input is empty: nothing to convert\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,32 +166,32 @@ TEST_F(Convert, StandardOutputAndStandardInput) {
 // Any 64-bit ids, 0, negative and huge included, become 1..N in ascending order; the map is
 // in c lines before the header, or with -m in a side file.
 TEST_F(Convert, EdgeListIdsAreRenumberedInAscendingOrderWithTheirMap) {
-    const std::string input = write("ids.txt",
-                                    "# ids as they come\n"
-                                    "0 7\n"
-                                    "7 -3\n"
-                                    "1000000000000 0\n"
-                                    "-9223372036854775808 9223372036854775807\n");
+    const std::string input = write("ids.txt", "# ids as they come\n"
+                                               "0 7\n"
+                                               "7 -3\n"
+                                               "1000000000000 0\n"
+                                               "-9223372036854775808 9223372036854775807\n");
     const Run_result run = convert({"-o", path("out.col"), input});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(path("out.col")),
-              "c converted by sparsecol-convert from " + input + "\n"
-              "c input format: snap (detected)\n"
-              "c input: 5 lines, 4 edge entries\n"
-              "c dropped: 0 self-loops, 0 repeated edges\n"
-              "c vertices renumbered 1..6 in ascending order of the input ids; a line \"c map NEW OLD\" "
-              "gives each vertex's input id\n"
-              "c map 1 -9223372036854775808\n"
-              "c map 2 -3\n"
-              "c map 3 0\n"
-              "c map 4 7\n"
-              "c map 5 1000000000000\n"
-              "c map 6 9223372036854775807\n"
-              "p edge 6 4\n"
-              "e 1 6\n"
-              "e 2 4\n"
-              "e 3 4\n"
-              "e 3 5\n");
+              "c converted by sparsecol-convert from " + input +
+                  "\n"
+                  "c input format: snap (detected)\n"
+                  "c input: 5 lines, 4 edge entries\n"
+                  "c dropped: 0 self-loops, 0 repeated edges\n"
+                  "c vertices renumbered 1..6 in ascending order of the input ids; a line \"c map NEW OLD\" "
+                  "gives each vertex's input id\n"
+                  "c map 1 -9223372036854775808\n"
+                  "c map 2 -3\n"
+                  "c map 3 0\n"
+                  "c map 4 7\n"
+                  "c map 5 1000000000000\n"
+                  "c map 6 9223372036854775807\n"
+                  "p edge 6 4\n"
+                  "e 1 6\n"
+                  "e 2 4\n"
+                  "e 3 4\n"
+                  "e 3 5\n");
 
     const Run_result mapped = convert({"-m", path("ids.map"), "-o", path("mapped.col"), input});
     EXPECT_EQ(mapped.status, 0) << mapped.err;
@@ -249,8 +265,10 @@ TEST_F(Convert, RandomEdgeListsMatchAReferenceConversion) {
         for (const auto& [u, v] : entries) {
             const uint64_t a = number[u];
             const uint64_t b = number[v];
-            if (a == b) ++loops;
-            else edges.insert({std::min(a, b), std::max(a, b)});
+            if (a == b)
+                ++loops;
+            else
+                edges.insert({std::min(a, b), std::max(a, b)});
         }
         std::string expected = "p edge " + std::to_string(ids.size()) + " " + std::to_string(edges.size()) + "\n";
         for (const auto& [a, b] : edges) expected += "e " + std::to_string(a) + " " + std::to_string(b) + "\n";
@@ -261,8 +279,8 @@ TEST_F(Convert, RandomEdgeListsMatchAReferenceConversion) {
         EXPECT_EQ(without_comments(run.out), expected);
         const uint64_t repeats = entries.size() - loops - edges.size();
         EXPECT_TRUE(run.err.ends_with("dropped " + std::to_string(loops) + " self-loop" + (loops == 1 ? "" : "s") +
-                                      " and " + std::to_string(repeats) + " repeated edge" +
-                                      (repeats == 1 ? "" : "s") + "\n"))
+                                      " and " + std::to_string(repeats) + " repeated edge" + (repeats == 1 ? "" : "s") +
+                                      "\n"))
             << run.err;
         std::string map = "# sparsecol-convert ids of " + input + ": vertex number, input id\n";
         for (const auto& [id, k] : number) map += std::to_string(k) + " " + std::to_string(id) + "\n";
@@ -345,13 +363,13 @@ TEST_F(Convert, TheFormatIsDetectedFromTheContentAndTheName) {
         {"b.mtx", "%%matrixmarket MATRIX Coordinate Pattern General\n2 2 1\n1 2\n", "mtx"},
         {"c.txt", "# SNAP\n1 2\n", "snap"},
         {"d.txt", "% sym unweighted\n% 1 2 2\n1 2\n2 3\n", "snap"}, // KONECT writes % comments
-        {"e.txt", "1 2 1199145600\n2 3 1199145601\n", "snap"},     // extra columns
+        {"e.txt", "1 2 1199145600\n2 3 1199145601\n", "snap"},      // extra columns
         {"f.txt", "1 2\n2 3\n", "plain"},
-        {"g.txt", "3 2\n2\n1 3\n2\n", "metis"},      // line lengths an edge list would not have
+        {"g.txt", "3 2\n2\n1 3\n2\n", "metis"}, // line lengths an edge list would not have
         {"h.txt", "% comment\n3 2\n2 3\n1\n1\n", "metis"},
-        {"i.txt", "3 1 1\n2 5\n1 5\n\n", "metis"},   // a weighted header, an empty vertex line
+        {"i.txt", "3 1 1\n2 5\n1 5\n\n", "metis"},    // a weighted header, an empty vertex line
         {"j.graph", "3 3\n2 3\n1 3\n1 2\n", "metis"}, // only the name tells
-        {"k.txt", "3 3\n2 3\n1 3\n1 2\n", "plain"},  // the same text without it: an edge list
+        {"k.txt", "3 3\n2 3\n1 3\n1 2\n", "plain"},   // the same text without it: an edge list (with a note)
         {"l.metis.gz", "2 1\n2\n1\n", "metis"},
     };
     for (const Row& row : rows) {
@@ -359,9 +377,220 @@ TEST_F(Convert, TheFormatIsDetectedFromTheContentAndTheName) {
         const std::string input = write(row.name, row.text);
         const Run_result run = convert({input});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(run.err.starts_with("sparsecol-convert: " + input + ": " + row.format + ",")) << run.err;
+        EXPECT_NE(run.err.find("sparsecol-convert: " + input + ": " + row.format + ","), std::string::npos) << run.err;
         EXPECT_NE(run.out.find(std::string("c input format: ") + row.format + " (detected)"), std::string::npos);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files as people have them
+
+namespace {
+
+// The k x k grid as a METIS file (neighbours in ascending order): bipartite, 2k(k-1) edges.
+std::string metis_grid(int k, int edges_in_header = -1) {
+    std::string body;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const int v = r * k + c + 1;
+            std::string line;
+            for (const int u : {v - k, v - 1, v + 1, v + k}) {
+                const bool beside = (u == v - 1 && c > 0) || (u == v + 1 && c + 1 < k);
+                const bool above_below = (u == v - k && r > 0) || (u == v + k && r + 1 < k);
+                if (!beside && !above_below) continue;
+                if (!line.empty()) line += ' ';
+                line += std::to_string(u);
+            }
+            body += line + "\n";
+        }
+    const int m = edges_in_header >= 0 ? edges_in_header : 2 * k * (k - 1);
+    return std::to_string(k * k) + " " + std::to_string(m) + "\n" + body;
+}
+
+// The path 1-2-...-n as "u v" lines, with a comment line after line `comment_after`.
+std::string path_with_comment(int n, int comment_after) {
+    std::string text;
+    for (int i = 1; i < n; ++i) {
+        text += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+        if (i == comment_after) text += "# a comment, late\n";
+    }
+    return text;
+}
+
+// The star around vertex 1 with n vertices, as METIS: the second line holds n - 1 neighbours.
+std::string metis_star(int n) {
+    std::string text = std::to_string(n) + " " + std::to_string(n - 1) + "\n";
+    for (int u = 2; u <= n; ++u) text += std::to_string(u) + (u == n ? "\n" : " ");
+    for (int u = 2; u <= n; ++u) text += "1\n";
+    return text;
+}
+
+// The cycle 1..n as METIS, every line two neighbours, and the chord n-2 to n listed from both
+// ends on the last lines: the start looks like an edge list, the whole file is METIS.
+std::string metis_cycle_with_late_chord(int n) {
+    std::string text = std::to_string(n) + " " + std::to_string(n + 1) + "\n";
+    for (int v = 1; v <= n; ++v) {
+        text += std::to_string(v == 1 ? n : v - 1) + " " + std::to_string(v == n ? 1 : v + 1);
+        if (v == n - 2 || v == n) {
+            text += ' ';
+            text += std::to_string(v == n ? n - 2 : n);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+// Each row: an input, what standard error must say (the lines after "sparsecol-convert: FILE"),
+// the exit status and, where it matters, the graph written.
+TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
+    const std::string first = slurp(write_gzip("first.gz", "1 2\n2 3\n"));
+    const std::string second = slurp(write_gzip("second.gz", "3 4\n4 1\n"));
+    std::string damaged = second;
+    damaged[damaged.size() - 1] ^= 0x40; // the length in the member's trailer
+    struct Row {
+        std::string name;
+        std::string text;
+        std::vector<std::string> err; // each line after "sparsecol-convert: FILE"
+        int status;
+        std::string edges; // the output without comment lines; empty: not compared
+    };
+    const std::string done = "; dropped 0 self-loops and 0 repeated edges";
+    const std::vector<Row> rows = {
+        // METIS whatever the size: the sample of a small file is the whole file.
+        {"grid-44.txt", metis_grid(44), {": metis, 1936 vertices, 3784 edges" + done}, 0, ""},
+        {"grid-45.txt", metis_grid(45), {": metis, 2025 vertices, 3960 edges" + done}, 0, ""},
+        {"grid-100.txt", metis_grid(100), {": metis, 10000 vertices, 19800 edges" + done}, 0, ""},
+        // A header whose edge count disagrees with the lines rules METIS out: the 5-cycle.
+        {"cycle.txt",
+         "5 1\n1 2\n2 3\n3 4\n4 5\n\n",
+         {": plain, 5 vertices, 5 edges" + done},
+         0,
+         "p edge 5 5\ne 1 2\ne 1 5\ne 2 3\ne 3 4\ne 4 5\n"},
+        // A comment line after the first 2000 lines, within and beyond the 2 MiB sample: SNAP.
+        {"late-comment.txt", path_with_comment(2600, 2500), {": snap, 2600 vertices, 2599 edges" + done}, 0, ""},
+        {"later-comment.txt",
+         path_with_comment(250000, 240000),
+         {": snap, 250000 vertices, 249999 edges" + done},
+         0,
+         ""},
+        // The second line is over 4 MiB: METIS all the same.
+        {"star.txt", metis_star(700000), {": metis, 700000 vertices, 699999 edges" + done}, 0, ""},
+        // METIS but for the header's counts, with lines of varying length: ambiguous, naming -F.
+        {"grid-miscounted.txt",
+         metis_grid(100, 19801),
+         {":1: the file is neither clearly METIS nor clearly an edge list: its lines read as METIS with this line as "
+          "the header, but the header gives 10000 vertices and 19801 edges (39602 neighbours), the file has 10000 "
+          "vertex lines listing 39600 neighbours, and an edge list has no lines of varying length: -F metis or -F "
+          "snap chooses the format"},
+         1,
+         ""},
+        // METIS from the start of a file larger than the sample; its end contradicts the header.
+        {"large-grid-miscounted.txt",
+         metis_grid(400, 319201),
+         {":1: the header gives 319201 edges, which METIS lists from both ends, but the file lists 638400 neighbours "
+          "(read as metis; -F chooses the format)"},
+         1,
+         ""},
+        // The start looks like an edge list, the whole file is METIS: said, naming -F.
+        {"cycle-with-chord.txt",
+         metis_cycle_with_late_chord(200000),
+         {": the whole file reads as a METIS graph (line 1 its header), not as the edge list its start looked "
+          "like: -F metis reads it as METIS, -F snap as an edge list"},
+         1,
+         ""},
+        // Both readings fit: read as an edge list, with a note naming -F.
+        {"triangle-or-edges.txt",
+         "3 3\n2 3\n1 3\n1 2\n",
+         {":1: note: the file also reads as a METIS graph with this line as its header; -F metis reads it so",
+          ": plain, 3 vertices, 3 edges; dropped 1 self-loop and 0 repeated edges"},
+         0,
+         ""},
+        // gzip: every member is read; damage or trailing data after any member is refused.
+        {"two-members.gz",
+         first + second,
+         {": plain (gzip), 4 vertices, 4 edges" + done},
+         0,
+         "p edge 4 4\ne 1 2\ne 1 4\ne 2 3\ne 3 4\n"},
+        {"damaged-second-member.gz", first + damaged, {": bad gzip data in member 2: incorrect length check"}, 1, ""},
+        {"trailing-garbage.gz",
+         first + "garbage\n",
+         {": data after gzip member 1 that is not gzip data (trailing garbage?)"},
+         1,
+         ""},
+        {"zero-padding.gz", first + std::string(512, '\0'), {": plain (gzip), 3 vertices, 2 edges" + done}, 0, ""},
+        // Line ends CR, LF and CR LF, mixed.
+        {"cr.txt", "1 2\r2 3\r3 1\r", {": plain, 3 vertices, 3 edges" + done}, 0, "p edge 3 3\ne 1 2\ne 1 3\ne 2 3\n"},
+        {"mixed.txt",
+         "# SNAP\r\n1 2\r\n2 3\n3 1\r",
+         {": snap, 3 vertices, 3 edges" + done},
+         0,
+         "p edge 3 3\ne 1 2\ne 1 3\ne 2 3\n"},
+        // Nothing to convert.
+        {"empty.txt", "", {": the input is empty: nothing to convert"}, 1, ""},
+        {"empty.gz", slurp(write_gzip("nothing.gz", "")), {": the input is empty: nothing to convert"}, 1, ""},
+        // A UTF-8 byte order mark before the first line is skipped.
+        {"bom.txt",
+         "\xEF\xBB\xBF"
+         "0 1\n1 2\n",
+         {": plain, 3 vertices, 2 edges" + done},
+         0,
+         "p edge 3 2\ne 1 2\ne 2 3\n"},
+        {"bom.mtx",
+         "\xEF\xBB\xBF%%MatrixMarket matrix coordinate pattern symmetric\n2 2 1\n2 1\n",
+         {": mtx, 2 vertices, 1 edge" + done},
+         0,
+         "p edge 2 1\ne 1 2\n"},
+        // A real value with a plus sign, as C's strtod reads it.
+        {"plus.mtx",
+         "%%MatrixMarket matrix coordinate real general\n3 3 2\n1 2 +1.5\n2 3 -2\n",
+         {": mtx, 3 vertices, 2 edges" + done},
+         0,
+         ""},
+        // An edge listed twice at one end and never at the other is one-sided.
+        {"twice-at-one-end.graph",
+         "2 1\n2 2\n\n",
+         {": note: edges listed at one end only (kept): 1",
+          ": metis, 2 vertices, 1 edge; dropped 0 self-loops and 1 repeated edge"},
+         0,
+         "p edge 2 1\ne 1 2\n"},
+        // Counts of one are singular.
+        {"one-entry.mtx",
+         "%%MatrixMarket matrix coordinate pattern general\n2 2 1\n",
+         {":2: the file ends after 0 of 1 entry"},
+         1,
+         ""},
+        {"one-vertex.graph", "1 0\n\n\n1\n", {":4: more vertex lines than the 1 vertex of the header"}, 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string input = write(row.name, row.text);
+        const Run_result run = convert({input});
+        std::string err;
+        for (const std::string& line : row.err) err += "sparsecol-convert: " + input + line + "\n";
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.status, row.status);
+        if (row.status != 0) {
+            EXPECT_TRUE(run.out.empty());
+        }
+        if (!row.edges.empty()) {
+            EXPECT_EQ(without_comments(run.out), row.edges);
+        }
+    }
+}
+
+// The comment lines count in the singular where a count is one.
+TEST_F(Convert, CommentLinesCountInTheSingular) {
+    const Run_result loop = convert({write("loop.txt", "1 1\n")});
+    EXPECT_EQ(loop.status, 0) << loop.err;
+    EXPECT_NE(loop.out.find("c input: 1 line, 1 edge entry\nc dropped: 1 self-loop, 0 repeated edges\n"),
+              std::string::npos)
+        << loop.out;
+    const Run_result repeat = convert({write("repeat.txt", "1 2\n2 1\n")});
+    EXPECT_NE(repeat.out.find("c input: 2 lines, 2 edge entries\nc dropped: 0 self-loops, 1 repeated edge\n"),
+              std::string::npos)
+        << repeat.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,16 +605,34 @@ TEST_F(Convert, BadInputIsRefusedNamingTheFileAndLine) {
     const std::string banner = "%%MatrixMarket matrix coordinate pattern general\n";
     const std::vector<Row> rows = {
         {"1 2\n2 x\n", {}, ":2: vertex id 'x' is not an integer (read as snap edge list; -F chooses the format)"},
-        {"1 2\n3\n", {}, ":2: expected two vertex ids, found one field (read as snap edge list; -F chooses the format)"},
-        {"1 99999999999999999999\n", {}, ":1: vertex id '99999999999999999999' does not fit in 64 bits (read as snap edge list; -F chooses the format)"},
-        {"1 2\n2 3 4\n", {"-F", "plain"}, ":2: expected two vertex ids, found more fields (-F snap ignores extra columns)"},
+        {"1 2\n3\n",
+         {},
+         ":2: expected two vertex ids, found one field (read as snap edge list; -F chooses the format)"},
+        {"1 99999999999999999999\n",
+         {},
+         ":1: vertex id '99999999999999999999' does not fit in 64 bits (read as snap edge list; -F chooses the "
+         "format)"},
+        {"1 2\n2 3 4\n",
+         {"-F", "plain"},
+         ":2: expected two vertex ids, found more fields (-F snap ignores extra columns)"},
         {"# c\n1 2\n", {"-F", "plain"}, ":1: a plain edge list has no comment lines (-F snap reads them)"},
-        {"c a graph\np edge 2 1\ne 1 2\n", {}, ":1: this looks like a DIMACS file (c and p lines), which sparsecol reads as it is (read as snap edge list; -F chooses the format)"},
+        {"c a graph\np edge 2 1\ne 1 2\n",
+         {},
+         ":1: this looks like a DIMACS file (c and p lines), which sparsecol reads as it is (read as snap edge list; "
+         "-F chooses the format)"},
         {"1 2\n", {"-F", "mtx"}, ":1: not a Matrix Market file: the first line must begin with %%MatrixMarket"},
-        {"%%MatrixMarket matrix coordinate pattern\n", {}, ":1: the header needs five words: %%MatrixMarket matrix coordinate <field> <symmetry>"},
-        {"%%MatrixMarket matrix array real general\n2 2\n", {}, ":1: a dense (array) matrix is not supported: a graph needs the coordinate format"},
-        {"%%MatrixMarket matrix coordinate boolean general\n", {}, ":1: field 'boolean' is not pattern, integer, real or complex"},
-        {"%%MatrixMarket matrix coordinate real upper\n", {}, ":1: symmetry 'upper' is not general, symmetric, skew-symmetric or hermitian"},
+        {"%%MatrixMarket matrix coordinate pattern\n",
+         {},
+         ":1: the header needs five words: %%MatrixMarket matrix coordinate <field> <symmetry>"},
+        {"%%MatrixMarket matrix array real general\n2 2\n",
+         {},
+         ":1: a dense (array) matrix is not supported: a graph needs the coordinate format"},
+        {"%%MatrixMarket matrix coordinate boolean general\n",
+         {},
+         ":1: field 'boolean' is not pattern, integer, real or complex"},
+        {"%%MatrixMarket matrix coordinate real upper\n",
+         {},
+         ":1: symmetry 'upper' is not general, symmetric, skew-symmetric or hermitian"},
         {(banner + "% no size line\n"), {}, ":2: the file ends before the size line (rows columns entries)"},
         {(banner + "3 4 1\n1 2\n"), {}, ":2: the matrix is 3 x 4: only a square matrix is a graph"},
         {(banner + "3 3\n"), {}, ":2: the size line needs three numbers: rows columns entries"},
@@ -394,14 +641,16 @@ TEST_F(Convert, BadInputIsRefusedNamingTheFileAndLine) {
         {(banner + "3 3 2\n1 2\n"), {}, ":3: the file ends after 1 of 2 entries"},
         {(banner + "3 3 1\n1 2\n2 3\n"), {}, ":4: more entries than the 1 of the size line"},
         {(banner + "3 3 1\n1 2 1\n"), {}, ":3: unexpected field '1' after the entry (the matrix is pattern)"},
-        {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2\n", {}, ":3: the entry has no value (the matrix is real)"},
+        {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2\n",
+         {},
+         ":3: the entry has no value (the matrix is real)"},
         {"%%MatrixMarket matrix coordinate real general\n3 3 1\n1 2 x1\n", {}, ":3: value 'x1' is not a number"},
         {"%%MatrixMarket matrix coordinate integer general\n3 3 1\n1 2 1.5\n", {}, ":3: value '1.5' is not an integer"},
         {"3 2\n2\n1 4\n2\n", {"-F", "metis"}, ":3: neighbour 4 is outside 1..3"},
         {"3 2\n2\n1 3\n", {"-F", "metis"}, ":3: the file ends after 2 of the 3 vertex lines"},
         {"2 1\n2\n1\n1\n", {"-F", "metis"}, ":4: more vertex lines than the 2 vertices of the header"},
         {"2 1 1\n2 1\n1\n", {"-F", "metis"}, ":3: neighbour 1 has no edge weight"},
-        {"2 1 10\n\n1 1\n", {"-F", "metis"}, ":2: vertex 1 needs 1 size and weight fields before its neighbours"},
+        {"2 1 10\n\n1 1\n", {"-F", "metis"}, ":2: vertex 1 needs 1 size or weight field before its neighbours"},
         {"2 1 2\n2\n1\n", {"-F", "metis"}, ":1: fmt '2' is not one of 0, 1, 10, 11, 100, 101, 110, 111"},
         {"2 -1\n2\n1\n", {"-F", "metis"}, ":1: the header's edge count '-1' is not a non-negative integer"},
         {"2\n2\n1\n", {"-F", "metis"}, ":1: the header line needs 2 to 4 fields (n m [fmt [ncon]]), it has 1"},
@@ -465,5 +714,6 @@ TEST_F(Convert, CommandLine) {
     EXPECT_EQ(automatic.status, 0);
     const Run_result unwritable = convert({"-o", path("no-folder/out.col"), fixture("convert/petersen.mtx")});
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "sparsecol-convert: " + path("no-folder/out.col") + ": cannot write: No such file or directory\n");
+    EXPECT_EQ(unwritable.err,
+              "sparsecol-convert: " + path("no-folder/out.col") + ": cannot write: No such file or directory\n");
 }

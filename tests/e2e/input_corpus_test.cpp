@@ -39,6 +39,18 @@ const std::vector<Corpus_case> corpus = {
     {"eof-in-header-search.col", {}, refused, 1, no_header},
     {"empty-file.col", {}, refused, 1, no_header},
     {"binary-garbage.col", {}, refused, 1, no_header},
+    // The line rule stays (LF ends a line), but the reason names what hid the header.
+    {"cr-only-line-ends-after-comment.col",
+     {},
+     refused,
+     1,
+     "the end of the file; a line holds the word p after a carriage return: its lines end in CR alone"},
+    {"byte-order-mark.col",
+     {},
+     refused,
+     1,
+     "the end of the file; the first line begins with a UTF-8 byte order mark, which this format reads as part of "
+     "the first word, so that word is not p"},
     {".", {}, refused, 1, ": read failed: Is a directory"}, // the corpus folder itself
     {"no-such-file.col", {}, refused, 1, ": cannot open: No such file or directory"},
     // The header has no usable vertex count: nothing is echoed.
@@ -48,34 +60,54 @@ const std::vector<Corpus_case> corpus = {
     {"negative-n.col", {}, refused, 1, ":2: negative vertex count -3"},
     {"huge-n-int64-max.col", {}, refused, 1, ":2: vertex count 9223372036854775807 is too large"},
     // A count that parses but cannot be held: the header was echoed before the sizing failed.
-    {"huge-n-beyond-size.col", {}, refused, 1,
+    {"huge-n-beyond-size.col",
+     {},
+     refused,
+     1,
      ":2: not enough memory for 4611686018427387904 vertices on this machine"},
-    {"huge-n-beyond-memory.col", {}, refused, 1,
-     ":2: not enough memory for 100000000000000 vertices on this machine"},
+    {"huge-n-beyond-memory.col", {}, refused, 1, ":2: not enough memory for 100000000000000 vertices on this machine"},
     // No vertices.
-    {"zero-n-no-edges.col", {},
-     "p edge 0 0\nT p e 0 0\nT color num = 0\nmaxclique size = 0\noptimal solution found\n", 0, ""},
+    {"zero-n-no-edges.col",
+     {},
+     "p edge 0 0\nT p e 0 0\nT color num = 0\nmaxclique size = 0\noptimal solution found\n",
+     0,
+     ""},
     {"zero-n-with-edges.col", {}, "p edge 0 1\nin_file error\n", 1, ":3: vertex 1 is outside 1..0"},
     // Edges that no colouring can serve: refused after the echo, naming line and number.
     {"vertex-zero.col", {}, "p edge 10 45\nin_file error\n", 1, ":5: vertex 0 is outside 1..10"},
     {"vertex-above-n.col", {}, "p edge 10 45\nin_file error\n", 1, ":5: vertex 11 is outside 1..10"},
     {"negative-vertex.col", {}, "p edge 10 45\nin_file error\n", 1, ":5: vertex -1 is outside 1..10"},
-    {"self-loop.col", {}, "p edge 10 45\nin_file error\n", 1,
+    {"self-loop.col",
+     {},
+     "p edge 10 45\nin_file error\n",
+     1,
      ":5: edge from vertex 2 to itself: a graph with a loop has no proper colouring"},
     // The reading stops at the first incomplete triple; the graph holds what came before.
     {"comment-inside-edges.col", {"-t", "1"}, matching_10, 0, stopped},
     {"word-where-integer-belongs.col", {"-t", "1"}, matching_10, 0, stopped},
     {"number-too-large-for-64-bits.col", {"-t", "1"}, matching_10, 0, stopped},
-    {"binary-garbage-after-header.col", {"-t", "1"},
-     "p edge 3 2\nT p e 0 0\nT color num = 1\nmaxclique size = 1\noptimal solution found\n", 0,
+    {"binary-garbage-after-header.col",
+     {"-t", "1"},
+     "p edge 3 2\nT p e 0 0\nT color num = 1\nmaxclique size = 1\noptimal solution found\n",
+     0,
      ":2: warning: edge reading stopped here"},
     // Read in full: the complete graph, with its 45 distinct edges as announced.
     {"repeated-edge-both-orientations.col", {"-t", "1"}, complete_10, 0, ""},
     {"c-1-2-inside-edges.col", {"-t", "1"}, complete_10, 0, ""},
     {"nul-byte-in-edge-word.col", {"-t", "1"}, complete_10, 0, ""},
     {"missing-final-line-feed.col", {"-t", "1"}, complete_10, 0, ""},
-    {"crlf-line-ends.col", {"-t", "1"},
-     "p edge 10 45\r\nT p e 9 36\nT color num = 10\nmaxclique size = 10\noptimal solution found\n", 0, ""},
+    // CR alone ends no line: the whole file is the header line, echoed, and no edge is read.
+    {"cr-only-line-ends.col",
+     {"-t", "1"},
+     "p edge 3 3\re 1 2\re 2 3\re 1 3\nT p e 0 0\nT color num = 1\nmaxclique size = 1\noptimal solution found\n",
+     0,
+     ":1: warning: no edge read: the header line runs on past carriage returns, which this format does not take "
+     "as line ends"},
+    {"crlf-line-ends.col",
+     {"-t", "1"},
+     "p edge 10 45\r\nT p e 9 36\nT color num = 10\nmaxclique size = 10\noptimal solution found\n",
+     0,
+     ""},
 };
 
 } // namespace
@@ -88,8 +120,10 @@ TEST(InputCorpus, EveryFileGivesItsOutputStatusAndReason) {
         const Run_result run = run_sparsecol(args);
         EXPECT_EQ(without_times(run.out), row.out);
         EXPECT_EQ(run.status, row.status);
-        if (*row.err == '\0') EXPECT_EQ(run.err, "");
-        else EXPECT_NE(run.err.find(row.err), std::string::npos) << "standard error: " << run.err;
+        if (*row.err == '\0')
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_NE(run.err.find(row.err), std::string::npos) << "standard error: " << run.err;
     }
 }
 

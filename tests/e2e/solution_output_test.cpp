@@ -10,8 +10,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,8 +47,10 @@ Solution read_solution(const std::string& path, int64_t n) {
         } else if (tag == "l") {
             int64_t v = 0, c = 0;
             fields >> v >> c;
-            if (v < 1 || v > n || c < 1 || solution.colour_of[v] != -1) solution.well_formed = false;
-            else solution.colour_of[v] = c - 1;
+            if (v < 1 || v > n || c < 1 || solution.colour_of[v] != -1)
+                solution.well_formed = false;
+            else
+                solution.colour_of[v] = c - 1;
         } else {
             solution.well_formed = false;
         }
@@ -87,6 +89,31 @@ TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the solution";
 }
 
+// The seed line tells what the seed did: seed 0 makes the run of seed 1.
+TEST(SolutionFile, TheSeedLineSaysWhatTheSeedDid) {
+    const std::string folder = temporary_folder();
+    const std::string solution_path = folder + "/triangle.sol";
+    const struct {
+        std::vector<std::string> seed;
+        const char* line;
+    } rows[] = {
+        {{"-s", "0"}, "c seed 0 (srandom takes 0 as 1: the same run as seed 1)\n"},
+        {{"-s", "7"}, "c seed 7\n"},
+        {{}, "c seed none (the generator's initial state)\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"-f", fixture("triangle.col"), "-o", solution_path};
+        args.insert(args.end(), row.seed.begin(), row.seed.end());
+        const Run_result run = run_sparsecol(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ifstream in(solution_path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(row.line), std::string::npos) << text;
+    }
+    unlink(solution_path.c_str());
+    rmdir(folder.c_str());
+}
+
 TEST(SolutionFile, AnUnwritableFileFailsAfterTheReport) {
     const Run_result run = run_sparsecol({"-f", fixture("triangle.col"), "-o", "/nonexistent-folder/x.sol"});
     EXPECT_EQ(run.status, 1);
@@ -102,7 +129,8 @@ TEST(Progress, ChangesNothingButStandardError) {
         verbose_args.push_back("-v");
         const Run_result quiet = run_sparsecol(args);
         const Run_result verbose = run_sparsecol(verbose_args);
-        ASSERT_NE(quiet.out.find("optimal solution found"), std::string::npos) << "needs a run that stops on the optimum";
+        ASSERT_NE(quiet.out.find("optimal solution found"), std::string::npos)
+            << "needs a run that stops on the optimum";
         EXPECT_EQ(without_times(quiet.out), without_times(verbose.out));
         EXPECT_EQ(quiet.status, verbose.status);
         EXPECT_EQ(quiet.err, "");
@@ -141,8 +169,10 @@ Run_result run_and_signal(const std::vector<std::string>& args, int signal_numbe
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    else if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
+    if (WIFEXITED(wait_status))
+        result.status = WEXITSTATUS(wait_status);
+    else if (WIFSIGNALED(wait_status))
+        result.status = 128 + WTERMSIG(wait_status);
     close(out_fd);
     std::ifstream in(out_path);
     std::ostringstream text;

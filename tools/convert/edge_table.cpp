@@ -37,38 +37,71 @@ void sort_keys(Word_array& keys, unsigned bits) {
 }
 
 // Sorts the keys and keeps one of each; counts what was dropped.
-static void keep_distinct(Edge_list& list, unsigned bits, bool listed_at_both_ends) {
+static void keep_distinct(Edge_list& list, unsigned bits) {
     Word_array& keys = list.keys;
     sort_keys(keys, bits);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j] == keys[i]) ++j;
-        const uint64_t copies = j - i;
-        if (listed_at_both_ends) {
-            if (copies == 1) ++list.one_sided;
-            else list.repeats += copies - 2;
-        } else {
-            list.repeats += copies - 1;
-        }
-        keys[kept++] = keys[i];
-        i = j;
-    }
+    const auto kept = static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    list.repeats += keys.size() - kept;
     keys.resize(kept);
 }
 
-static unsigned width_of(uint64_t n) { return n == 0 ? 1 : static_cast<unsigned>(std::bit_width(n)); }
+static unsigned width_of(uint64_t n) {
+    return n == 0 ? 1 : static_cast<unsigned>(std::bit_width(n));
+}
 
 Numbered_edges::Numbered_edges(uint64_t n) : n_(n), low_bits_(width_of(n)) {}
 
-Edge_list Numbered_edges::finish(bool listed_at_both_ends) {
+Edge_list Numbered_edges::finish() {
     Edge_list list;
     list.vertex_count = n_;
     list.low_bits = low_bits_;
     list.entries = entries_;
     list.loops = loops_;
     list.keys = std::move(keys_);
-    keep_distinct(list, 2 * low_bits_, listed_at_both_ends);
+    keep_distinct(list, 2 * low_bits_);
+    return list;
+}
+
+Listed_edges::Listed_edges(uint64_t n) : n_(n), low_bits_(width_of(n)) {}
+
+// The number of copies of keys[i] from i on.
+static std::size_t run_length(const Word_array& keys, std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    return j - i;
+}
+
+Edge_list Listed_edges::finish() {
+    Edge_list list;
+    list.vertex_count = n_;
+    list.low_bits = low_bits_;
+    list.entries = entries_;
+    list.loops = loops_;
+    sort_keys(from_smaller_, 2 * low_bits_);
+    sort_keys(from_larger_, 2 * low_bits_);
+    Word_array merged;
+    merged.reserve(std::max(from_smaller_.size(), from_larger_.size()));
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < from_smaller_.size() || j < from_larger_.size()) {
+        const bool take_smaller =
+            j == from_larger_.size() || (i < from_smaller_.size() && from_smaller_[i] <= from_larger_[j]);
+        const uint64_t key = take_smaller ? from_smaller_[i] : from_larger_[j];
+        const std::size_t a = i < from_smaller_.size() && from_smaller_[i] == key ? run_length(from_smaller_, i) : 0;
+        const std::size_t b = j < from_larger_.size() && from_larger_[j] == key ? run_length(from_larger_, j) : 0;
+        if (a == 0 || b == 0) {
+            ++list.one_sided;
+            list.repeats += a + b - 1;
+        } else {
+            list.repeats += a + b - 2;
+        }
+        merged.push_back(key);
+        i += a;
+        j += b;
+    }
+    from_smaller_ = Word_array();
+    from_larger_ = Word_array();
+    list.keys = std::move(merged);
     return list;
 }
 
@@ -148,8 +181,7 @@ class Sparse_numbering {
 
 // Rewrites the entries in place as keys over the new numbers (key i lands in slot i, which
 // the loop has already read), dropping loops.
-template <class Numbering>
-void number_entries(Word_array& ends, const Numbering& numbering, Edge_list& list) {
+template <class Numbering> void number_entries(Word_array& ends, const Numbering& numbering, Edge_list& list) {
     const std::size_t entries = ends.size() / 2;
     std::size_t kept = 0;
     constexpr std::size_t ahead = 16;
@@ -170,8 +202,7 @@ void number_entries(Word_array& ends, const Numbering& numbering, Edge_list& lis
     ends.resize(kept);
 }
 
-template <class Numbering>
-Edge_list finish_with(Word_array& ends, const Numbering& numbering, bool ids_kept) {
+template <class Numbering> Edge_list finish_with(Word_array& ends, const Numbering& numbering, bool ids_kept) {
     if (numbering.count() > most_vertices)
         throw Input_error{0, "more than " + std::to_string(most_vertices) + " distinct vertex ids"};
     Edge_list list;
@@ -181,7 +212,7 @@ Edge_list finish_with(Word_array& ends, const Numbering& numbering, bool ids_kep
     if (!ids_kept) list.input_ids = numbering.ids();
     number_entries(ends, numbering, list);
     list.keys = std::move(ends);
-    keep_distinct(list, 2 * list.low_bits, false);
+    keep_distinct(list, 2 * list.low_bits);
     return list;
 }
 
@@ -193,8 +224,8 @@ Edge_list Named_edges::finish() {
     const uint64_t width_minus_one = static_cast<uint64_t>(largest_) - smallest;
     // The bit table costs two bits per id of the range: used while that is at most about two
     // bytes per id named (and never above 16 GiB).
-    const uint64_t dense_limit = std::min<uint64_t>(std::max<uint64_t>(ends_.size() * 8, uint64_t{1} << 27),
-                                                    uint64_t{1} << 36);
+    const uint64_t dense_limit =
+        std::min<uint64_t>(std::max<uint64_t>(ends_.size() * 8, uint64_t{1} << 27), uint64_t{1} << 36);
     if (width_minus_one < dense_limit) {
         const Dense_numbering numbering(ends_, smallest, width_minus_one);
         const bool ids_kept = smallest_ == 1 && numbering.count() == width_minus_one + 1;

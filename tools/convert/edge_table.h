@@ -14,13 +14,11 @@
 
 // Large arrays come straight from mmap with transparent huge pages asked for: filling a
 // gigabyte of edges then takes a few hundred page faults instead of a quarter million.
-template <class T>
-struct Huge_page_allocator {
+template <class T> struct Huge_page_allocator {
     using value_type = T;
     static constexpr std::size_t mapped_from = std::size_t{1} << 22;
     Huge_page_allocator() = default;
-    template <class U>
-    Huge_page_allocator(const Huge_page_allocator<U>&) {}
+    template <class U> Huge_page_allocator(const Huge_page_allocator<U>&) {}
     T* allocate(std::size_t count) {
         const std::size_t bytes = count * sizeof(T);
         if (bytes < mapped_from) return static_cast<T*>(::operator new(bytes));
@@ -31,11 +29,12 @@ struct Huge_page_allocator {
     }
     void deallocate(T* memory, std::size_t count) {
         const std::size_t bytes = count * sizeof(T);
-        if (bytes < mapped_from) ::operator delete(memory);
-        else munmap(memory, bytes);
+        if (bytes < mapped_from)
+            ::operator delete(memory);
+        else
+            munmap(memory, bytes);
     }
-    template <class U>
-    bool operator==(const Huge_page_allocator<U>&) const { return true; }
+    template <class U> bool operator==(const Huge_page_allocator<U>&) const { return true; }
 };
 
 using Word_array = std::vector<uint64_t, Huge_page_allocator<uint64_t>>;
@@ -59,7 +58,7 @@ struct Edge_list {
 
 inline constexpr uint64_t most_vertices = (uint64_t{1} << 32) - 1;
 
-// Edges between vertices already numbered 1..n (METIS, Matrix Market).
+// Edges between vertices already numbered 1..n (Matrix Market).
 class Numbered_edges {
   public:
     explicit Numbered_edges(uint64_t n); // n at most most_vertices
@@ -72,9 +71,8 @@ class Numbered_edges {
         if (u > v) std::swap(u, v);
         keys_.push_back((u << low_bits_) | v);
     }
-    // Sorts and drops repeats. With listed_at_both_ends (METIS), every edge is expected twice,
-    // once from each end: a second entry is no repeat, a single one counts as one-sided.
-    Edge_list finish(bool listed_at_both_ends);
+    // Sorts and drops repeats.
+    Edge_list finish();
 
   private:
     uint64_t n_;
@@ -82,6 +80,40 @@ class Numbered_edges {
     uint64_t entries_ = 0;
     uint64_t loops_ = 0;
     Word_array keys_;
+};
+
+// Edges of a graph given as neighbour lists of vertices numbered 1..n (METIS), where every
+// edge is listed once from each end. The entries listed by the smaller end and those listed
+// by the larger end are kept apart, so that an edge listed twice from one end and never from
+// the other still counts as listed at one end only.
+class Listed_edges {
+  public:
+    explicit Listed_edges(uint64_t n); // n at most most_vertices
+    // Vertex v lists neighbour u.
+    void add(uint64_t v, uint64_t u) {
+        ++entries_;
+        if (u == v) {
+            ++loops_;
+            return;
+        }
+        if (v < u)
+            from_smaller_.push_back((v << low_bits_) | u);
+        else
+            from_larger_.push_back((u << low_bits_) | v);
+    }
+    uint64_t entries() const { return entries_; }
+    // Sorts and merges the two listings: an edge listed from both ends is one edge, every
+    // further listing from either end a repeat; an edge listed from one end only counts as
+    // one-sided (and its further listings as repeats).
+    Edge_list finish();
+
+  private:
+    uint64_t n_;
+    unsigned low_bits_;
+    uint64_t entries_ = 0;
+    uint64_t loops_ = 0;
+    Word_array from_smaller_;
+    Word_array from_larger_;
 };
 
 // Edges between vertices named by any 64-bit integers (SNAP and plain edge lists). The

@@ -2,35 +2,185 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
-
-static gzFile as_gz(void* file) { return static_cast<gzFile>(file); }
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static constexpr std::size_t first_buffer_size = std::size_t{4} << 20;
-static constexpr unsigned read_size_cap = 1u << 30;
+static constexpr std::size_t packed_buffer_size = std::size_t{1} << 20;
+static constexpr std::size_t read_size_cap = std::size_t{1} << 30;
+
+// Sixteen bytes at a time where SSE2 is there, else eight: a block holds a line end when one
+// of its bytes equals '\n' or '\r'. (In the eight-byte test the lowest flagged byte is always
+// a true one, which little-endian order turns into the first such byte.)
+const char* find_line_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i carriage = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, feed), _mm_cmpeq_epi8(block, carriage)));
+        if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint64_t highs = 0x8080808080808080u;
+        for (; end - p >= 8; p += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            const uint64_t feeds = word ^ (ones * '\n');
+            const uint64_t returns = word ^ (ones * '\r');
+            const uint64_t found = ((feeds - ones) & ~feeds & highs) | ((returns - ones) & ~returns & highs);
+            if (found != 0) return p + std::countr_zero(found) / 8;
+        }
+    }
+#endif
+    while (p != end && *p != '\n' && *p != '\r') ++p;
+    return p;
+}
+
+// The bytes a line end at mark takes: one, or two for CR LF.
+static std::size_t line_end_size(const char* mark, const char* end) {
+    return *mark == '\r' && mark + 1 != end && mark[1] == '\n' ? 2 : 1;
+}
+
+bool take_line(std::string_view& text, bool text_is_all, std::string_view& line) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* const mark = find_line_end(begin, end);
+    if (mark == end || (*mark == '\r' && mark + 1 == end && !text_is_all)) {
+        if (!text_is_all || text.empty()) return false;
+        line = text;
+        text = {};
+        return true;
+    }
+    line = std::string_view(begin, static_cast<std::size_t>(mark - begin));
+    text.remove_prefix(line.size() + line_end_size(mark, end));
+    return true;
+}
+
+// The state of decompressing gzip input: the compressed bytes read and not yet inflated.
+struct Line_reader::Inflater {
+    z_stream zs{};
+    std::vector<unsigned char> packed = std::vector<unsigned char>(packed_buffer_size);
+    uint64_t member = 1;      // the member being inflated, from 1
+    bool member_done = false; // its end was reached
+    ~Inflater() { inflateEnd(&zs); }
+};
 
 Line_reader::Line_reader(const std::string& path) : buffer_(first_buffer_size) {
-    int fd = -1;
-    if (path == "-") fd = dup(0);
-    else fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Input_error{0, std::string("cannot open: ") + std::strerror(errno)};
-    gzFile file = gzdopen(fd, "rb");
-    if (file == nullptr) {
-        close(fd);
-        throw Input_error{0, "cannot open: not enough memory"};
-    }
-    gzbuffer(file, 1u << 20);
-    file_ = file;
+    if (path == "-")
+        fd_ = dup(0);
+    else
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw Input_error{0, std::string("cannot open: ") + std::strerror(errno)};
 }
 
 Line_reader::~Line_reader() {
-    if (file_ != nullptr) gzclose(as_gz(file_));
+    close(fd_);
 }
 
-bool Line_reader::compressed() const { return gzdirect(as_gz(file_)) == 0; }
+std::size_t Line_reader::read_plain(char* into, std::size_t room) {
+    for (;;) {
+        const ssize_t got = read(fd_, into, std::min(room, read_size_cap));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw Input_error{0, std::string("read failed: ") + std::strerror(errno)};
+    }
+}
+
+// Reads the first bytes and decides: gzip magic bytes hand them to the inflater. Then skips a
+// byte order mark.
+void Line_reader::start() {
+    started_ = true;
+    while (end_ < 2) {
+        const std::size_t got = read_plain(buffer_.data() + end_, buffer_.size() - end_);
+        if (got == 0) break;
+        end_ += got;
+    }
+    if (end_ >= 2 && static_cast<unsigned char>(buffer_[0]) == 0x1f && static_cast<unsigned char>(buffer_[1]) == 0x8b) {
+        stream_ = std::make_unique<Inflater>();
+        if (inflateInit2(&stream_->zs, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+        if (end_ > stream_->packed.size()) stream_->packed.resize(end_);
+        std::memcpy(stream_->packed.data(), buffer_.data(), end_);
+        stream_->zs.next_in = stream_->packed.data();
+        stream_->zs.avail_in = static_cast<uInt>(end_);
+        end_ = 0;
+    }
+    while (end_ < 3 && fill()) {
+    }
+    if (end_ >= 3 && std::string_view(buffer_.data(), 3) == "\xEF\xBB\xBF") begin_ = 3;
+}
+
+// Moves the compressed bytes not yet inflated to the front and reads more behind them; the
+// number read, 0 at the end of the file.
+std::size_t Line_reader::read_packed_input() {
+    z_stream& zs = stream_->zs;
+    std::vector<unsigned char>& packed = stream_->packed;
+    if (zs.avail_in > 0) std::memmove(packed.data(), zs.next_in, zs.avail_in);
+    const std::size_t got =
+        read_plain(reinterpret_cast<char*>(packed.data()) + zs.avail_in, packed.size() - zs.avail_in);
+    zs.next_in = packed.data();
+    zs.avail_in += static_cast<uInt>(got);
+    return got;
+}
+
+// After the end of a member: zero bytes up to the end of the file are padding, as gzip takes
+// them; another member begins with the magic bytes; anything else is an error.
+void Line_reader::begin_next_member() {
+    z_stream& zs = stream_->zs;
+    bool padding = false;
+    for (;;) {
+        while (zs.avail_in > 0 && *zs.next_in == 0) {
+            ++zs.next_in;
+            --zs.avail_in;
+            padding = true;
+        }
+        if (zs.avail_in >= 2 || (zs.avail_in == 1 && padding)) break;
+        if (read_packed_input() == 0) {
+            if (zs.avail_in == 0) return;
+            break;
+        }
+    }
+    const std::string after = "after gzip member " + std::to_string(stream_->member);
+    if (padding || zs.avail_in < 2 || zs.next_in[0] != 0x1f || zs.next_in[1] != 0x8b)
+        throw Input_error{0, "data " + after + " that is not gzip data (trailing garbage?)"};
+    inflateReset(&zs);
+    ++stream_->member;
+    stream_->member_done = false;
+}
+
+// Inflates into the given room; the number of bytes produced, 0 at the end of the last member.
+std::size_t Line_reader::inflate_into(char* into, std::size_t room) {
+    z_stream& zs = stream_->zs;
+    zs.next_out = reinterpret_cast<Bytef*>(into);
+    zs.avail_out = static_cast<uInt>(std::min(room, read_size_cap));
+    const uInt asked = zs.avail_out;
+    while (zs.avail_out == asked) {
+        if (stream_->member_done) {
+            begin_next_member();
+            if (stream_->member_done) break;
+        }
+        if (zs.avail_in == 0 && read_packed_input() == 0)
+            throw Input_error{0, "the gzip data ends early (truncated file?)"};
+        const int code = inflate(&zs, Z_NO_FLUSH);
+        if (code == Z_STREAM_END)
+            stream_->member_done = true;
+        else if (code == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        else if (code != Z_OK && code != Z_BUF_ERROR)
+            throw Input_error{0, "bad gzip data in member " + std::to_string(stream_->member) + ": " +
+                                     (zs.msg != nullptr ? zs.msg : "not gzip data")};
+    }
+    return asked - zs.avail_out;
+}
 
 // Moves the unreturned bytes to the front, grows the buffer when they fill it, and reads
 // more. False when nothing more could be read.
@@ -42,40 +192,35 @@ bool Line_reader::fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+    char* const into = buffer_.data() + end_;
     const std::size_t room = buffer_.size() - end_;
-    const unsigned want = room > read_size_cap ? read_size_cap : static_cast<unsigned>(room);
-    const int got = gzread(as_gz(file_), buffer_.data() + end_, want);
-    int code = Z_OK;
-    const char* message = gzerror(as_gz(file_), &code);
-    if (got < 0 || (code != Z_OK && code != Z_STREAM_END)) {
-        // Blocks are read ahead of the lines, so a failed read names no line.
-        const uint64_t line = 0;
-        if (code == Z_BUF_ERROR) throw Input_error{line, "the gzip data ends early (truncated file?)"};
-        if (code == Z_ERRNO) throw Input_error{line, std::string("read failed: ") + std::strerror(errno)};
-        throw Input_error{line, std::string("bad gzip data: ") + message};
-    }
+    const std::size_t got = stream_ ? inflate_into(into, room) : read_plain(into, room);
     if (got == 0) {
         at_end_ = true;
         return false;
     }
-    end_ += static_cast<std::size_t>(got);
+    end_ += got;
     return true;
 }
 
 bool Line_reader::next(std::string_view& line) {
-    std::size_t scanned = 0; // bytes after begin_ known to hold no line feed
+    if (!started_) start();
+    std::size_t scanned = 0; // bytes after begin_ known to hold no line end
     for (;;) {
         const char* start = buffer_.data() + begin_;
-        const void* feed = std::memchr(start + scanned, '\n', end_ - begin_ - scanned);
-        if (feed != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start);
+        const char* stop = buffer_.data() + end_;
+        const char* mark = find_line_end(start + scanned, stop);
+        // A carriage return as the last byte read may be followed by a line feed not yet read.
+        const bool undecided = mark != stop && *mark == '\r' && mark + 1 == stop && !at_end_;
+        if (mark != stop && !undecided) {
+            const auto length = static_cast<std::size_t>(mark - start);
             line = std::string_view(start, length);
-            begin_ += length + 1;
+            begin_ += length + line_end_size(mark, stop);
             ++line_number_;
             return true;
         }
-        scanned = end_ - begin_;
-        if (!fill()) break;
+        scanned = static_cast<std::size_t>(mark - start);
+        if (!fill() && !undecided) break;
     }
     if (begin_ == end_) return false;
     line = std::string_view(buffer_.data() + begin_, end_ - begin_);
@@ -85,6 +230,7 @@ bool Line_reader::next(std::string_view& line) {
 }
 
 std::string_view Line_reader::look_ahead(std::size_t bytes) {
+    if (!started_) start();
     while (end_ - begin_ < bytes && fill()) {
     }
     return std::string_view(buffer_.data() + begin_, end_ - begin_);
@@ -104,4 +250,8 @@ std::string quoted(std::string_view field) {
     if (field.size() > longest) text.append("...");
     text.push_back('\'');
     return text;
+}
+
+std::string counted(uint64_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }

@@ -1,9 +1,12 @@
-// Reading an input file line by line in large blocks, through zlib: a file that begins with
-// the gzip magic bytes (1f 8b) is decompressed, any other file is read as it is.
+// Reading an input file line by line in large blocks: a file that begins with the gzip magic
+// bytes (1f 8b) is decompressed member after member, any other file is read as it is. A line
+// ends at a line feed, a carriage return followed by a line feed, or a carriage return alone;
+// a UTF-8 byte order mark at the start of the input is skipped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,14 @@ struct Input_error {
     std::string what;
 };
 
+// The first line end (line feed or carriage return) in [p, end), or end.
+const char* find_line_end(const char* p, const char* end);
+
+// Takes the first line off text. False when text holds no complete line: a line is complete
+// when its end was seen, or when text_is_all and text is not empty. A carriage return as the
+// last byte of text that is not all may be the first half of a CR LF and ends no line yet.
+bool take_line(std::string_view& text, bool text_is_all, std::string_view& line);
+
 class Line_reader {
   public:
     // Opens the file; "-" reads standard input. Throws Input_error when it cannot be opened.
@@ -22,9 +33,9 @@ class Line_reader {
     Line_reader(const Line_reader&) = delete;
     Line_reader& operator=(const Line_reader&) = delete;
 
-    // The next line, without its line feed; valid until the next call. False at the end of
-    // the input (a last line without line feed is still a line). Throws Input_error when
-    // reading or decompressing fails.
+    // The next line, without its line end; valid until the next call. False at the end of
+    // the input (a last line without line end is still a line). Throws Input_error when
+    // reading or decompressing fails, or when gzip data is followed by data that is not gzip.
     bool next(std::string_view& line);
     // The number of the line last returned by next (0 before the first).
     uint64_t line_number() const { return line_number_; }
@@ -36,21 +47,32 @@ class Line_reader {
     bool look_ahead_is_all() const { return at_end_; }
 
     // Whether the input is gzip data; known once anything has been read.
-    bool compressed() const;
+    bool compressed() const { return stream_ != nullptr; }
 
   private:
-    bool fill();
+    struct Inflater;
 
-    void* file_ = nullptr; // gzFile
+    void start();
+    bool fill();
+    std::size_t read_plain(char* into, std::size_t room);
+    std::size_t read_packed_input();
+    std::size_t inflate_into(char* into, std::size_t room);
+    void begin_next_member();
+
+    int fd_ = -1;
+    std::unique_ptr<Inflater> stream_; // set for gzip input
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // first byte not yet returned
     std::size_t end_ = 0;   // end of the bytes read into buffer_
+    bool started_ = false;  // the first bytes were read and looked at
     bool at_end_ = false;   // no more bytes behind end_
     uint64_t line_number_ = 0;
 };
 
 // Blank characters inside a line: space, tab, carriage return, vertical tab, form feed.
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The whitespace-separated fields of one line, one at a time.
 class Fields {
@@ -101,8 +123,10 @@ inline Parsed parse_integer(std::string_view field, int64_t& value) {
         for (; p != end; ++p) {
             const unsigned digit = static_cast<unsigned char>(*p) - '0';
             if (digit > 9) return Parsed::not_integer;
-            if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
-            else magnitude = magnitude * 10 + digit;
+            if (magnitude > (UINT64_MAX - digit) / 10)
+                overflow = true;
+            else
+                magnitude = magnitude * 10 + digit;
         }
     }
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
@@ -115,3 +139,5 @@ inline Parsed parse_integer(std::string_view field, int64_t& value) {
 std::string quoted(std::string_view field);
 // A text on one line: control bytes as '?'.
 std::string one_line(std::string_view text);
+// A count with its noun in the right number: "1 edge", "2 edges".
+std::string counted(uint64_t count, std::string_view singular, std::string_view plural);

@@ -90,19 +90,12 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
     return std::nullopt;
 }
 
-static std::string counted(uint64_t count, const std::string& what) {
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
-static std::string vertices(uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " vertex" : " vertices");
-}
-
 static std::string summary(const Converted& converted, const Output_plan& plan) {
     const Edge_list& edges = converted.edges;
     return std::string(format_name(plan.format)) + (plan.compressed ? " (gzip)" : "") + ", " +
-           vertices(edges.vertex_count) + ", " + counted(edges.edge_count(), "edge") +
-           "; dropped " + counted(edges.loops, "self-loop") + " and " + counted(edges.repeats, "repeated edge");
+           counted(edges.vertex_count, "vertex", "vertices") + ", " + counted(edges.edge_count(), "edge", "edges") +
+           "; dropped " + counted(edges.loops, "self-loop", "self-loops") + " and " +
+           counted(edges.repeats, "repeated edge", "repeated edges");
 }
 
 static int run(const Command& command) {
@@ -114,16 +107,12 @@ static int run(const Command& command) {
     try {
         Line_reader in(command.input);
         plan.detected = !command.format;
-        plan.format = command.format ? *command.format : detect_format(in, command.input);
-        converted = read_input(in, plan.format);
+        const Detected detected = command.format ? Detected{*command.format, false} : detect_format(in, command.input);
+        plan.format = detected.format;
+        converted = read_input(in, plan.format, detected.judged);
         plan.compressed = in.compressed();
     } catch (const Input_error& error) {
-        // A file taken for an edge list by default may be meant otherwise: say how it was read.
-        const bool guessed = plan.detected && (plan.format == Format::snap || plan.format == Format::plain);
-        say(name, error.line,
-            error.what + (guessed && error.line > 0 ? std::string(" (read as ") + format_name(plan.format) +
-                                                          " edge list; -F chooses the format)"
-                                                    : ""));
+        say(name, error.line, error.what);
         return 1;
     }
     for (const Input_error& note : converted.notes) say(name, note.line, "note: " + note.what);

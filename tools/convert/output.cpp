@@ -85,10 +85,10 @@ void write_body(Writer& out, const Converted& converted, const Output_plan& plan
     out.text(one_line(plan.input_name == "-" ? "standard input" : plan.input_name));
     out.text("\nc input format: ");
     out.text(one_line(source_text(converted, plan)));
-    line("\nc input: ", converted.lines, " lines, ");
-    line("", edges.entries, " edge entries\n");
-    line("c dropped: ", edges.loops, " self-loops, ");
-    line("", edges.repeats, " repeated edges\n");
+    out.text("\nc input: " + counted(converted.lines, "line", "lines") + ", " +
+             counted(edges.entries, "edge entry", "edge entries") + "\n");
+    out.text("c dropped: " + counted(edges.loops, "self-loop", "self-loops") + ", " +
+             counted(edges.repeats, "repeated edge", "repeated edges") + "\n");
     if (converted.ids_kept) {
         out.text("c vertex numbers are the input's own\n");
     } else {
