@@ -6,9 +6,27 @@
 // which ends as the remaining vertices by non-decreasing core number, in peeling order.
 #include "colouring/colouring.h"
 
+#include "state/instance_format.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
+
+// Peeling reaches vertices in scattered order: start loading, a few steps early, the list
+// header of a vertex still to be peeled, then its entries, then their positions. A later
+// exchange may move other vertices into those places, which costs only a wasted fetch.
+static void fetch_ahead(const std::vector<int64_t>& vec, std::size_t i, std::size_t m) {
+    constexpr std::size_t header_ahead = 8;
+    constexpr std::size_t list_ahead = 4;
+    constexpr std::size_t index_ahead = 2;
+    if (i + header_ahead < m) prefetch(&adjacency_list[vec[vertex_sorted[i + header_ahead]]]);
+    if (i + list_ahead < m) {
+        const auto& list = adjacency_list[vec[vertex_sorted[i + list_ahead]]];
+        if (!list.empty()) prefetch(&list[0]);
+    }
+    if (i + index_ahead < m)
+        for (const int64_t w : adjacency_list[vec[vertex_sorted[i + index_ahead]]])
+            prefetch(&remaining_vertex.index[w]);
+}
 
 void kcore_decomposition() {
     const std::vector<int64_t>& vec = remaining_vertex.vec;
@@ -39,6 +57,7 @@ void kcore_decomposition() {
     bin[0] = 0;
 
     for (std::size_t i = 0; i < m; ++i) {
+        fetch_ahead(vec, i, m);
         const int64_t p = vertex_sorted[i];
         for (const int64_t w : adjacency_list[vec[p]]) {
             const int64_t q = remaining_vertex.index[w];

@@ -11,8 +11,15 @@
 //
 // Saturation degrees stay exact also when the one-step recolouring moves a neighbour u from
 // colour j to k: its uncoloured neighbours that lose j are lowered, then those that gain k
-// are raised, before the colours change. Whether a colour is new to a vertex is found by
-// scanning that vertex's own neighbour list.
+// are raised, before the colours change.
+//
+// Whether a colour is new to an uncoloured vertex, or leaves it with a neighbour that moves, is
+// read from its colour masks, kept per remaining vertex (slot remaining_vertex.index[w]). In
+// the seen mask, bit c for c < 63 is set exactly while w has a coloured neighbour of colour c,
+// and bit 63 is set once w has had one of a colour of 63 or more. In the repeated mask, bit c
+// is set when w gained colour c while already seeing it; while it is clear, w has at most one
+// neighbour of colour c. Only the high colours, and a leaving colour whose repeated bit is
+// set, are answered by scanning the vertex's own neighbour list.
 #include "colouring/colouring.h"
 
 #include "state/shared_state.h"
@@ -21,10 +28,37 @@
 
 static uint64_t max_sat; // the top bucket of the pass under way
 
-static void exchange(uint64_t p, uint64_t q) {
-    std::swap(vertex_vec[p], vertex_vec[q]);
-    index_vertex_vec[vertex_vec[p]] = p;
-    index_vertex_vec[vertex_vec[q]] = q;
+struct Colour_masks {
+    uint64_t seen;     // the colours among the coloured neighbours, high ones in bit 63
+    uint64_t repeated; // the colours possibly held by two or more of them
+};
+
+static std::vector<Colour_masks> colour_masks; // per remaining vertex
+
+static constexpr int64_t high_colours = 63; // colours from here on share the last mask bit
+
+static uint64_t colour_bit(int64_t colour) {
+    return uint64_t{1} << (colour < high_colours ? colour : high_colours);
+}
+
+static Colour_masks& masks_of(int64_t w) {
+    return colour_masks[static_cast<uint64_t>(remaining_vertex.index[w])];
+}
+
+// One more coloured neighbour of the given colour.
+static void gain(Colour_masks& masks, int64_t colour) {
+    const uint64_t bit = colour_bit(colour);
+    if ((masks.seen & bit) != 0) masks.repeated |= bit;
+    masks.seen |= bit;
+}
+
+// vertex_vec[p] is w; it changes places with the vertex at q.
+static void exchange_with(int64_t w, uint64_t p, uint64_t q) {
+    const int64_t other = vertex_vec[q];
+    vertex_vec[p] = other;
+    vertex_vec[q] = w;
+    index_vertex_vec[other] = p;
+    index_vertex_vec[w] = q;
 }
 
 // w moves from bucket d to the front of bucket d+1.
@@ -35,15 +69,13 @@ static void raise(int64_t w) {
         sat_begin_pos[d + 2] = sat_begin_pos[d + 1];
         max_sat = d + 1;
     }
-    exchange(index_vertex_vec[w], sat_begin_pos[d + 1] - 1);
-    --sat_begin_pos[d + 1];
+    exchange_with(w, index_vertex_vec[w], --sat_begin_pos[d + 1]);
 }
 
 // w, in bucket d >= 1, moves to the end of bucket d-1.
 static void lower(int64_t w) {
     const auto d = static_cast<uint64_t>(candidate_degree[w]);
-    exchange(index_vertex_vec[w], sat_begin_pos[d]);
-    ++sat_begin_pos[d];
+    exchange_with(w, index_vertex_vec[w], sat_begin_pos[d]++);
     if (d == max_sat && sat_begin_pos[d] == sat_begin_pos[d + 1]) max_sat = d - 1;
     candidate_degree[w] = static_cast<int64_t>(d - 1);
 }
@@ -55,19 +87,53 @@ static bool sees_colour_elsewhere(int64_t w, int64_t except, int64_t colour) {
     return false;
 }
 
+// Whether the colour, not yet among w's coloured neighbours other than except, would be new to
+// w; except has no colour or another one.
+static bool colour_is_new(int64_t w, int64_t except, int64_t colour, const Colour_masks& masks) {
+    if ((masks.seen & colour_bit(colour)) == 0) return true;
+    return colour >= high_colours && !sees_colour_elsewhere(w, except, colour);
+}
+
+// Whether w loses colour j when its neighbour u leaves it; updates the masks when it does.
+static bool loses_colour(int64_t w, int64_t u, int64_t j, Colour_masks& masks) {
+    const uint64_t bit = colour_bit(j);
+    const bool alone = j < high_colours && (masks.repeated & bit) == 0;
+    if (!alone && sees_colour_elsewhere(w, u, j)) return false;
+    if (j < high_colours) {
+        masks.seen &= ~bit;
+        masks.repeated &= ~bit;
+    }
+    return true;
+}
+
+// The uncoloured neighbours of u that gain colour k when u moves to it, in list order.
+static std::vector<int64_t> gaining;
+
 // Before u moves from colour j to k for v: the uncoloured neighbours of u that see j only
-// through u go down, then those that see k nowhere else go up.
+// through u go down, then those that see k nowhere else go up. Every answer depends on the
+// colours alone, which do not change meanwhile, so one walk finds both.
 static void follow_recolouring(int64_t u, int64_t v, int64_t j, int64_t k) {
-    for (const int64_t w : adjacency_list[u])
-        if (w != v && vertex_color[w] == -1 && !sees_colour_elsewhere(w, u, j)) lower(w);
-    for (const int64_t w : adjacency_list[u])
-        if (w != v && vertex_color[w] == -1 && !sees_colour_elsewhere(w, u, k)) raise(w);
+    gaining.clear();
+    for (const int64_t w : adjacency_list[u]) {
+        if (w == v || vertex_color[w] != -1) continue;
+        Colour_masks& masks = masks_of(w);
+        if (colour_is_new(w, u, k, masks)) gaining.push_back(w);
+        gain(masks, k);
+        if (loses_colour(w, u, j, masks)) lower(w);
+    }
+    for (const int64_t w : gaining) raise(w);
 }
 
 // The uncoloured neighbours of v for which v's colour is new go up.
 static void raise_neighbours(int64_t v) {
-    for (const int64_t w : adjacency_list[v])
-        if (vertex_color[w] == -1 && !sees_colour_elsewhere(w, v, vertex_color[v])) raise(w);
+    const int64_t colour = vertex_color[v];
+    for (const int64_t w : adjacency_list[v]) {
+        if (vertex_color[w] != -1) continue;
+        Colour_masks& masks = masks_of(w);
+        const bool is_new = colour_is_new(w, v, colour, masks);
+        gain(masks, colour);
+        if (is_new) raise(w);
+    }
 }
 
 static void set_up_buckets() {
@@ -77,6 +143,7 @@ static void set_up_buckets() {
     sat_begin_pos.assign(best_color_num + 2, m);
     sat_begin_pos[0] = 0;
     for (const int64_t x : vertex_vec) candidate_degree[x] = 0;
+    colour_masks.assign(remaining_vertex.vec.size(), Colour_masks{0, 0});
     color_num = 0;
     max_sat = 0;
 }
@@ -87,7 +154,7 @@ static int64_t pick_vertex() {
     const uint64_t e = sat_begin_pos[max_sat + 1];
     const uint64_t pos = b + static_cast<uint64_t>(std::rand()) % (e - b);
     const int64_t v = vertex_vec[pos];
-    exchange(pos, e - 1);
+    exchange_with(v, pos, e - 1);
     sat_begin_pos[max_sat + 1] = e - 1;
     if (max_sat > 0 && sat_begin_pos[max_sat] == sat_begin_pos[max_sat + 1]) {
         --max_sat;

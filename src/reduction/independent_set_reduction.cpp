@@ -3,7 +3,8 @@
 // A vertex with fewer than lb neighbours can always be coloured after the rest of the graph,
 // so it leaves the working graph. Reads and shrinks adjacency_list and remaining_vertex;
 // pushes one frame on each reduction stack; writes reduce_time. Scratch: indicator, all clear
-// at entry and exit; candidate_degree, as positions within one neighbour list.
+// at entry and exit; candidate_degree, as counts and positions of deletions and as positions
+// within one neighbour list.
 //
 // Each removed vertex v is deleted from the list of each neighbour u by overwriting it with
 // the last entry. The set is independent, so no removed vertex's own list changes, and each
@@ -12,8 +13,6 @@
 #include "reduction/reduction.h"
 
 #include "state/shared_state.h"
-
-#include <algorithm>
 
 bool find_independent_set_sequentially(int64_t lb) {
     std::vector<int64_t> set;
@@ -32,7 +31,7 @@ bool find_independent_set_sequentially(int64_t lb) {
 
 // Deletes v from the list of u: the last entry takes its place.
 static void unlink(int64_t u, int64_t v) {
-    std::vector<int64_t>& list = adjacency_list[u];
+    auto& list = adjacency_list[u];
     for (int64_t& entry : list) {
         if (entry != v) continue;
         entry = list.back();
@@ -44,7 +43,7 @@ static void unlink(int64_t u, int64_t v) {
 // Deletes the vertices, in their order, from the list of u, with the position of every entry
 // known in candidate_degree instead of a search of the list for each one.
 static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
-    std::vector<int64_t>& list = adjacency_list[u];
+    auto& list = adjacency_list[u];
     for (std::size_t p = 0; p < list.size(); ++p) candidate_degree[list[p]] = static_cast<int64_t>(p);
     for (; first != last; ++first) {
         const int64_t p = candidate_degree[*first];
@@ -55,33 +54,58 @@ static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
     }
 }
 
-struct Deletion {
-    int64_t list;      // the neighbour whose list loses the vertex
-    std::size_t place; // the removed vertex's place in the set
+// The removed vertices' lists of one frame, in the set's order.
+using Saved_lists = decltype(all_independent_set_adjacency_list)::value_type;
+
+// The deletions of one piece of the set, grouped by list: the group of lists[g] is
+// vertices[begin[g] .. begin[g+1]), in the set's order.
+struct Deletion_groups {
+    std::vector<int64_t> lists;
+    std::vector<std::size_t> begin;
+    std::vector<int64_t> vertices;
 };
 
-// Deletes the removed vertices of places begin..end-1 from their neighbours' lists. A vertex
-// stands at most once in a list, so ordering the deletions by list and then by place in the set
-// keeps each list's deletions in the set's order.
-static void unlink_places(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved,
-                          std::size_t begin, std::size_t end, std::vector<Deletion>& deletions) {
-    deletions.clear();
-    for (std::size_t i = begin; i < end; ++i)
-        for (const int64_t u : saved[i]) deletions.push_back({u, i});
-    std::sort(deletions.begin(), deletions.end(), [](const Deletion& a, const Deletion& b) {
-        return a.list != b.list ? a.list < b.list : a.place < b.place;
-    });
-    std::vector<int64_t> vertices;
-    for (std::size_t first = 0; first < deletions.size();) {
-        const int64_t u = deletions[first].list;
-        std::size_t last = first;
-        vertices.clear();
-        while (last < deletions.size() && deletions[last].list == u) vertices.push_back(set[deletions[last++].place]);
-        if (vertices.size() == 1)
-            unlink(u, vertices.front());
+// Groups the deletions of places first..last-1 by list with a counting pass and a placing
+// pass over the saved lists; both visit the places in the set's order, so each group keeps it.
+// Lists are numbered in the order first met, marked in indicator meanwhile; candidate_degree
+// counts, then places, each list's deletions.
+static void group_deletions(const std::vector<int64_t>& set, const Saved_lists& saved, std::size_t first,
+                            std::size_t last, Deletion_groups& groups) {
+    groups.lists.clear();
+    groups.begin.clear();
+    for (std::size_t i = first; i < last; ++i)
+        for (const int64_t u : saved[i]) {
+            if (!indicator[u]) {
+                indicator[u] = true;
+                groups.lists.push_back(u);
+                candidate_degree[u] = 0;
+            }
+            ++candidate_degree[u];
+        }
+    std::size_t total = 0;
+    for (const int64_t u : groups.lists) {
+        groups.begin.push_back(total);
+        total += static_cast<std::size_t>(candidate_degree[u]);
+        candidate_degree[u] = static_cast<int64_t>(groups.begin.back());
+        indicator[u] = false;
+    }
+    groups.begin.push_back(total);
+    groups.vertices.resize(total);
+    for (std::size_t i = first; i < last; ++i)
+        for (const int64_t u : saved[i]) groups.vertices[static_cast<std::size_t>(candidate_degree[u]++)] = set[i];
+}
+
+// Deletes the removed vertices of places first..last-1 from their neighbours' lists.
+static void unlink_places(const std::vector<int64_t>& set, const Saved_lists& saved, std::size_t first,
+                          std::size_t last, Deletion_groups& groups) {
+    group_deletions(set, saved, first, last, groups);
+    for (std::size_t g = 0; g < groups.lists.size(); ++g) {
+        const int64_t* begin = groups.vertices.data() + groups.begin[g];
+        const int64_t* end = groups.vertices.data() + groups.begin[g + 1];
+        if (end - begin == 1)
+            unlink(groups.lists[g], *begin);
         else
-            unlink_many(u, vertices.data(), vertices.data() + vertices.size());
-        first = last;
+            unlink_many(groups.lists[g], begin, end);
     }
 }
 
@@ -89,14 +113,14 @@ static void unlink_places(const std::vector<int64_t>& set, const std::vector<std
 // lists in the set's order. The set is taken in consecutive pieces of a bounded number of
 // deletions, piece after piece, which keeps each list's deletions in the set's order and the
 // memory for them small.
-static void unlink_from_neighbours(const std::vector<int64_t>& set, const std::vector<std::vector<int64_t>>& saved) {
+static void unlink_from_neighbours(const std::vector<int64_t>& set, const Saved_lists& saved) {
     constexpr std::size_t piece = std::size_t{1} << 20;
-    std::vector<Deletion> deletions;
+    Deletion_groups groups;
     for (std::size_t begin = 0; begin < set.size();) {
         std::size_t end = begin;
         std::size_t count = 0;
         while (end < set.size() && (end == begin || count + saved[end].size() <= piece)) count += saved[end++].size();
-        unlink_places(set, saved, begin, end, deletions);
+        unlink_places(set, saved, begin, end, groups);
         begin = end;
     }
 }
