@@ -10,6 +10,8 @@
 //   2. read:  read_instance(FILE), the solver's own reader (header echo suppressed).
 //   3. check: verify_fast(FILE) on the proper colouring colour(v) = v-1 with n colours, which
 //      walks the whole edge section.
+//   4. independent check: sparsecol-check's reading of FILE (header, then every edge tested
+//      against the same colouring, given as colours 1..n), without its solution file.
 // Each is run R times (default 1) and the fastest run counts. Peak RSS is the process's high-water
 // mark after the first read (getrusage), so it is the reader's peak over the istream's small one;
 // the resident size after reading shows what the reader keeps.
@@ -18,6 +20,7 @@
 #include "state/instance_reader.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
+#include "verdict.h"
 
 #include <chrono>
 #include <cstdint>
@@ -115,7 +118,28 @@ bool timed_read(const std::string& file, double& seconds) {
     return true;
 }
 
-void print(const char* key, double value) { std::printf("%-22s %.6g\n", key, value); }
+// sparsecol-check's pass over the instance file for the colouring v -> v with n colours.
+bool independent_check(const std::string& file, uint64_t n, double& seconds) {
+    check::Claim claim;
+    claim.colours = n;
+    claim.colours_line = 1;
+    claim.colour.resize(n + 1);
+    claim.colour_line.assign(n + 1, 1);
+    for (uint64_t v = 0; v <= n; ++v) claim.colour[v] = static_cast<uint32_t>(v);
+    const double begin = now();
+    check::Text_input in(file);
+    check::Instance_scan scan(in);
+    int64_t count = 0;
+    const bool passed = !scan.read_header(count) && static_cast<uint64_t>(count) == n &&
+                        check::check_edges(scan, file, count, claim, "-").outcome == check::Outcome::valid;
+    seconds = now() - begin;
+    if (!passed) std::fprintf(stderr, "sparsecol-read-bench: sparsecol-check rejected the colouring v -> v\n");
+    return passed;
+}
+
+void print(const char* key, double value) {
+    std::printf("%-22s %.6g\n", key, value);
+}
 void print(const char* key, uint64_t value) {
     std::printf("%-22s %llu\n", key, static_cast<unsigned long long>(value));
 }
@@ -128,9 +152,12 @@ int main(int argc, char** argv) {
     bool with_istream = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--repeat" && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--no-istream") with_istream = false;
-        else if (file.empty() && arg[0] != '-') file = arg;
+        if (arg == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--no-istream")
+            with_istream = false;
+        else if (file.empty() && arg[0] != '-')
+            file = arg;
         else {
             std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream]\n");
             return 2;
@@ -197,6 +224,15 @@ int main(int argc, char** argv) {
     }
     print("check_s", check_s);
     print("check_mbps", mb / check_s);
+    double independent_s = 0;
+    for (int r = 0; r < repeat; ++r) {
+        double took = 0;
+        if (!independent_check(file, n, took)) return 1;
+        if (r == 0 || took < independent_s) independent_s = took;
+    }
+    print("independent_check_s", independent_s);
+    print("independent_check_mbps", mb / independent_s);
+    print("independent_vs_check", check_s / independent_s);
     if (with_istream) {
         print("read_vs_istream", istream_s / read_s);
         print("check_vs_istream", istream_s / check_s);

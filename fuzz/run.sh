@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 max_len=${FUZZ_MAX_LEN:-32768}
-targets=(fuzz_reader_search fuzz_token_reader)
+targets=(fuzz_reader_search fuzz_token_reader fuzz_check)
 regressions=tests/data/fuzz-regressions
 
 # clang and its sanitizer and libFuzzer runtimes, from Debian's packages when missing.

@@ -4,8 +4,8 @@
 // max_clique_size and keeps the members of that clique in best_clique. Scratch: a private byte
 // per vertex marks the candidates of the clique being grown and is all clear again after every
 // start; candidate_degree[c], for a candidate c whose degree a pick needs, counts the entries of
-// c's list that are candidates, and every other slot is left stale (even negative). indicator
-// is not used.
+// c's list that are candidates, and every other slot is left stale (even negative). indicator is
+// not used.
 //
 // Each start draws its vertex by exchanging one position of a private copy of the start order,
 // so starts never repeat within a call. A start is abandoned as soon as it cannot produce a
@@ -184,7 +184,7 @@ static void keep_neighbours_of(int64_t x, Candidates& candidates, bool degrees_k
 // Grows one clique from v while it can still beat bound; returns the size it reached. While
 // the picks sample, only the samples' candidate degrees are counted; from the first full scan
 // on (the candidates only shrink, so every later pick scans too) all are counted once and then
-// kept up to date. The clique's members (v first, then each vertex as added) are left in clique.
+// kept up to date. The members (v first, then each vertex in the order added) are left in clique.
 static int64_t grow_clique(int64_t v, int64_t bound, Candidates& candidates, std::vector<int64_t>& clique) {
     collect_candidates(v, candidates);
     bool degrees_kept = false;

@@ -1,10 +1,14 @@
-// The option table and its parser. Every option but -v takes a value; the last one given counts.
+// The option table and its parser. Every option but -v and -h takes a value; the last one given
+// counts. The table also gives the synopsis that -h (or --help) writes on standard error.
 #include "driver/options.h"
 
 #include "state/messages.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <getopt.h>
+#include <iostream>
 #include <unistd.h>
 
 int32_t option_value(const char* text) {
@@ -13,7 +17,8 @@ int32_t option_value(const char* text) {
 
 struct Option_row {
     char letter;
-    bool takes_value;
+    const char* value_name; // nullptr for an option without value
+    const char* help;       // one line of the synopsis
     void (*apply)(Settings& settings, const char* value);
 };
 
@@ -25,27 +30,38 @@ static void seed_generator(Settings& settings, const char* value) {
 
 // Defaults are those of Settings, of proportion (100, set by the driver) and of the generator.
 static const Option_row option_table[] = {
-    // -f FILE: the instance file.
-    {'f', true, [](Settings& s, const char* value) { s.file = value; }},
-    // -s SEED: seeds the random generator at once.
-    {'s', true, seed_generator},
-    // -b COUNT: the largest sample count of the clique search.
-    {'b', true, [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
-    // -p P: one clique start per P remaining vertices.
-    {'p', true, [](Settings&, const char* value) { proportion = option_value(value); }},
-    // -t SECONDS: the time limit in processor seconds.
-    {'t', true, [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
-    // -o FILE: where to write the checked colouring; - for standard output.
-    {'o', true, [](Settings& s, const char* value) { s.solution_file = value; }},
-    // -v: progress lines on standard error.
-    {'v', false, [](Settings& s, const char*) { s.verbose = true; }},
+    {'f', "FILE", "the instance file, in the DIMACS edge format",
+     [](Settings& s, const char* value) { s.file = value; }},
+    {'s', "SEED", "seed of the random generator, seeded at once (default: its initial state)", seed_generator},
+    {'t', "SECONDS", "limit of processor time of the search, in whole seconds (default 60)",
+     [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
+    {'b', "COUNT", "largest number of random samples per pick of the clique search (default 64)",
+     [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
+    {'p', "P", "the clique search tries one start per P remaining vertices (default 100)",
+     [](Settings&, const char* value) { proportion = option_value(value); }},
+    {'o', "SOLUTION", "after the check, write the colouring and the clique to SOLUTION (- for standard output)",
+     [](Settings& s, const char* value) { s.solution_file = value; }},
+    {'v', nullptr, "progress lines on standard error", [](Settings& s, const char*) { s.verbose = true; }},
+    {'h', nullptr, "this synopsis (also --help)", [](Settings& s, const char*) { s.help = true; }},
 };
+
+// The options, one line each, for -h.
+static std::string synopsis() {
+    std::string text = "sparsecol -f FILE [-s SEED] [-t SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-v]\n";
+    for (const Option_row& row : option_table) {
+        std::string option = std::string("  -") + row.letter;
+        if (row.value_name) option += std::string(" ") + row.value_name;
+        option.resize(std::max<std::size_t>(option.size() + 1, 15), ' ');
+        text += option + row.help + "\n";
+    }
+    return text;
+}
 
 static std::string getopt_string() {
     std::string letters;
     for (const Option_row& row : option_table) {
         letters += row.letter;
-        if (row.takes_value) letters += ':';
+        if (row.value_name) letters += ':';
     }
     return letters;
 }
@@ -58,8 +74,9 @@ static const Option_row* find_row(int letter) {
 
 bool parse_options(int argc, char** argv, Settings& settings) {
     const std::string letters = getopt_string();
+    static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     int letter = 0;
-    while ((letter = getopt(argc, argv, letters.c_str())) != -1) {
+    while ((letter = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1) {
         const Option_row* row = find_row(letter);
         if (row == nullptr) return false;
         if (letter == 'o' && *optarg == '\0') {
@@ -67,6 +84,10 @@ bool parse_options(int argc, char** argv, Settings& settings) {
             return false;
         }
         row->apply(settings, optarg);
+        if (settings.help) {
+            std::cerr << synopsis() << std::flush;
+            return false;
+        }
     }
     if (proportion == 0) {
         explain("-p must not be 0: the clique search tries one start per p remaining vertices");

@@ -13,12 +13,14 @@ struct Settings {
     std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
     std::string solution_file;    // -o: where the checked colouring goes (- standard output), empty for nowhere
     bool verbose = false;         // -v: progress lines on standard error
+    bool help = false;            // -h or --help: the synopsis of the options was asked for
 };
 
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets
 // proportion). Returns false after writing the reason on standard error when the command line
 // cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, a
-// negative -b, or an empty -o.
+// negative -b, or an empty -o. -h or --help writes the synopsis of the options and returns
+// false at once.
 bool parse_options(int argc, char** argv, Settings& settings);
 
 // A decimal option value as the solver reads it: strtol's result cut to its low 32 bits, read

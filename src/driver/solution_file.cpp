@@ -1,6 +1,7 @@
-// The solution file. Reads best_vertex_color, best_color_num, max_clique_size and the length
-// of adjacency_list; writes nothing of the shared state. What a name stands for (standard
-// output, a device, a file to replace) is Output_file's; the content is write_colouring's.
+// The solution file. Reads best_vertex_color, best_color_num, max_clique_size, best_clique and
+// the length of adjacency_list; writes nothing of the shared state. What a name stands for
+// (standard output, a device, a file to replace) is Output_file's; the content is
+// write_colouring's.
 #include "driver/solution_file.h"
 
 #include "state/messages.h"
@@ -34,6 +35,8 @@ static void write_colouring(std::FILE* out, const Settings& settings) {
     const std::size_t n = adjacency_list.size() - 1;
     for (std::size_t v = 1; v <= n; ++v)
         std::fprintf(out, "l %zu %lld\n", v, static_cast<long long>(best_vertex_color[v] + 1));
+    std::fprintf(out, "k %zu\n", best_clique.size());
+    for (const int64_t v : best_clique) std::fprintf(out, "q %lld\n", static_cast<long long>(v));
 }
 
 static bool fail(const std::string& target, int error) {

@@ -5,7 +5,8 @@
 
 // Writes the incumbent to settings.solution_file: comment lines (solver, instance, seed and
 // options), "s col K", "b B" with the clique bound, then "l V C" for every vertex 1..n with
-// colours numbered 1..K. Where the text goes follows the name as Output_file reads it: "-" or
+// colours numbered 1..K, and last the clique behind the bound ("k S", then "q V" for each of its
+// S vertices). Where the text goes follows the name as Output_file reads it: "-" or
 // the file of standard output after the report, a device or FIFO in place, a regular file
 // through a temporary file renamed over it, so no reader ever sees half a file. Returns false
 // after writing the reason on standard error when the file cannot be written.

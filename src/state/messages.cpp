@@ -48,7 +48,7 @@ void explain(const std::string& what) {
 }
 
 void explain(const std::string& file, const std::string& what) {
-    explain(file + ": " + what);
+    explain(file.empty() ? what : file + ": " + what);
 }
 
 void explain(const std::string& file, uint64_t line, const std::string& what) {

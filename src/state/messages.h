@@ -27,7 +27,7 @@ void say_wrong_answer();
 // with write(2) alone: safe in a signal handler.
 void say_interrupted();
 
-// One reason line on standard error; a line of 0 names no line.
+// One reason line on standard error; a line of 0 names no line, an empty file name no file.
 void explain(const std::string& what);
 void explain(const std::string& file, const std::string& what);
 void explain(const std::string& file, uint64_t line, const std::string& what);

@@ -47,10 +47,29 @@ bool contains(const std::string& text, const std::string& part) {
 // Options
 
 TEST(Options, NoOptionsAtAllIsAnInputError) {
-    const Run_result run = run_sparsecol({});
-    EXPECT_EQ(run.out, "in_file error\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.err, "no instance file given (option -f)")) << run.err;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-f", ""}}) {
+        const Run_result run = run_sparsecol(args);
+        EXPECT_EQ(run.out, "in_file error\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "sparsecol: no instance file given (option -f)\n");
+    }
+}
+
+// -h and --help write the synopsis of every option on standard error and end as a bad option
+// does, without reading the file given before them.
+TEST(Options, HelpWritesTheSynopsisOnStandardError) {
+    for (const char* help : {"-h", "--help"}) {
+        SCOPED_TRACE(help);
+        const Run_result run = run_sparsecol(with_file("triangle.col", {help}));
+        EXPECT_EQ(run.out, "usage: \n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            run.err.starts_with("sparsecol -f FILE [-s SEED] [-t SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-v]\n"))
+            << run.err;
+        for (const char* option : {"\n  -f FILE ", "\n  -s SEED ", "\n  -t SECONDS ", "\n  -b COUNT ", "\n  -p P ",
+                                   "\n  -o SOLUTION ", "\n  -v ", "\n  -h "})
+            EXPECT_TRUE(contains(run.err, option)) << option;
+    }
 }
 
 // A command line that cannot be run prints "usage: " and nothing else: the instance file, a

@@ -690,6 +690,10 @@ TEST_F(Convert, CommandLine) {
     const Run_result help = convert({"-h"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: sparsecol-convert [-F FORMAT] [-o OUT] [-m MAPFILE] INPUT\n")) << help.out;
+    const Run_result long_help = convert({"--help"});
+    EXPECT_EQ(long_help.status, 0);
+    EXPECT_EQ(long_help.out, help.out);
+    EXPECT_EQ(long_help.err, "");
 
     struct Row {
         std::vector<std::string> args;
@@ -699,6 +703,7 @@ TEST_F(Convert, CommandLine) {
         {{}, "no input file"},
         {{"a", "b"}, "one input file at a time"},
         {{"-x", "a"}, "unknown option -x"},
+        {{"--frobnicate", "a"}, "unknown option --frobnicate"},
         {{"a", "-o"}, "option -o needs a value"},
         {{"-F", "dimacs", "a"}, "unknown format 'dimacs' (snap, mtx, metis, plain or auto)"},
     };

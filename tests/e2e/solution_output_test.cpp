@@ -24,10 +24,13 @@ struct Solution {
     uint64_t colours = 0;
     int64_t bound = -1;
     std::vector<int64_t> colour_of; // slot 0 unused, 0-based colours
+    int64_t clique_size = -1;
+    std::vector<int64_t> clique;
     bool well_formed = true;
 };
 
-// Reads a solution file: comment lines, "s col K", "b B", "l V C" with C in 1..K.
+// Reads a solution file: comment lines, "s col K", "b B", "l V C" with C in 1..K, then "k S"
+// and the S lines "q V" of the clique.
 Solution read_solution(const std::string& path, int64_t n) {
     Solution solution;
     solution.colour_of.assign(static_cast<std::size_t>(n) + 1, -1);
@@ -44,6 +47,12 @@ Solution read_solution(const std::string& path, int64_t n) {
             solution.well_formed &= col == "col";
         } else if (tag == "b") {
             fields >> solution.bound;
+        } else if (tag == "k") {
+            fields >> solution.clique_size;
+        } else if (tag == "q") {
+            int64_t v = 0;
+            fields >> v;
+            solution.clique.push_back(v);
         } else if (tag == "l") {
             int64_t v = 0, c = 0;
             fields >> v >> c;
@@ -84,6 +93,15 @@ TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
         EXPECT_EQ(static_cast<int>(solution.colours), colour_count_in(run.out));
         EXPECT_TRUE(is_proper_colouring(n, edges, solution.colour_of, solution.colours));
         EXPECT_NE(run.out.find("maxclique size = " + std::to_string(solution.bound) + "\n"), std::string::npos);
+        EXPECT_EQ(solution.clique_size, solution.bound);
+        EXPECT_EQ(solution.clique.size(), static_cast<std::size_t>(solution.bound));
+
+        const Run_result check = run_check(fixture(graph), solution_path);
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        const std::string proved =
+            solution.colours == static_cast<uint64_t>(solution.bound) ? ", optimal (proved)" : "";
+        EXPECT_EQ(check.out, "valid: " + std::to_string(solution.colours) + " colours, clique size " +
+                                 std::to_string(solution.bound) + proved + "\n");
     }
     unlink(solution_path.c_str());
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the solution";
@@ -196,6 +214,7 @@ TEST(Interruption, FirstSignalEndsTheSearchWithAFullReportAndCheck) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(without_times(run.out), "p edge 11 20\nT p e 11 20\nT color num = 4\nmaxclique size = 2\n\n");
         EXPECT_EQ(read_solution(solution_path, 11).colours, 4u);
+        EXPECT_EQ(run_check(fixture("mycielski-5-cycle.col"), solution_path).out, "valid: 4 colours, clique size 2\n");
     }
     unlink(solution_path.c_str());
     rmdir(folder.c_str());

@@ -1,6 +1,8 @@
 #include "support/independent_check.h"
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 bool is_proper_colouring(int64_t n, const Edge_list& edges, const std::vector<int64_t>& colours,
@@ -11,6 +13,17 @@ bool is_proper_colouring(int64_t n, const Edge_list& edges, const std::vector<in
     for (const auto& [u, v] : edges)
         if (colours[u] == colours[v]) return false;
     return true;
+}
+
+bool is_clique(int64_t n, const Edge_list& edges, const std::vector<int64_t>& vertices) {
+    const std::set<int64_t> distinct(vertices.begin(), vertices.end());
+    if (distinct.size() != vertices.size()) return false;
+    if (!distinct.empty() && (*distinct.begin() < 1 || *distinct.rbegin() > n)) return false;
+    std::set<std::pair<int64_t, int64_t>> joined;
+    for (const auto& [u, v] : edges)
+        if (distinct.count(u) && distinct.count(v)) joined.emplace(std::min(u, v), std::max(u, v));
+    const uint64_t k = vertices.size();
+    return joined.size() == k * (k - 1) / 2;
 }
 
 bool read_plain_instance(const std::string& path, int64_t& n, Edge_list& edges) {

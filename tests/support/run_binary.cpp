@@ -36,8 +36,10 @@ Run_result run_sparsecol(const std::vector<std::string>& args, const std::string
     if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int wait_status = 0;
         waitpid(pid, &wait_status, 0);
-        if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-        else if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
+        if (WIFEXITED(wait_status))
+            result.status = WEXITSTATUS(wait_status);
+        else if (WIFSIGNALED(wait_status))
+            result.status = 128 + WTERMSIG(wait_status);
     }
     posix_spawn_file_actions_destroy(&actions);
     close(out_fd);
@@ -49,9 +51,15 @@ Run_result run_sparsecol(const std::vector<std::string>& args, const std::string
     return result;
 }
 
+Run_result run_check(const std::string& graph, const std::string& solution) {
+    return run_sparsecol({graph, solution}, SPARSECOL_CHECK_BINARY);
+}
+
 std::string without_times(const std::string& out) {
     static const std::regex timed_line(R"((^|\n)[-+0-9.e]+ (p e |color num = ))");
     return std::regex_replace(out, timed_line, "$1T $2");
 }
 
-std::string fixture(const std::string& name) { return std::string(SPARSECOL_TEST_DATA) + "/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(SPARSECOL_TEST_DATA) + "/" + name;
+}

@@ -5,15 +5,17 @@
 #include <vector>
 
 struct Run_result {
-    std::string out;     // standard output
-    std::string err;     // standard error
-    int status = -1;     // exit status, or 128 + signal number when killed by a signal
+    std::string out; // standard output
+    std::string err; // standard error
+    int status = -1; // exit status, or 128 + signal number when killed by a signal
 };
 
 // Runs the executable (SPARSECOL_BINARY unless given) with these arguments, standard input
 // from /dev/null, and waits for it.
-Run_result run_sparsecol(const std::vector<std::string>& args,
-                         const std::string& binary = SPARSECOL_BINARY);
+Run_result run_sparsecol(const std::vector<std::string>& args, const std::string& binary = SPARSECOL_BINARY);
+
+// Runs sparsecol-check on an instance file and a solution file.
+Run_result run_check(const std::string& graph, const std::string& solution);
 
 // The output with the leading time of the report lines ("<time> p e", "<time> color num")
 // replaced by "T", so that runs can be compared exactly.

@@ -1,8 +1,9 @@
 // Properties of the whole search on many random small graphs, run in-process as the driver
 // runs it: whatever the graph, seed, -b and -p, the incumbent is a proper colouring with
 // best_color_num colours, no better than the clique bound allows and no better than the
-// chromatic number, with a clique bound no larger than the clique number; and a run that does
-// not stop on the clock makes the same choices again with the same seed.
+// chromatic number, with a clique bound no larger than the clique number and best_clique a
+// clique of the input graph of exactly that size; and a run that does not stop on the clock
+// makes the same choices again with the same seed.
 #include "driver/search_loop.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
@@ -24,6 +25,7 @@ struct Outcome {
     std::vector<int64_t> colouring;
     uint64_t colours = 0;
     int64_t clique = 0;
+    std::vector<int64_t> clique_vertices;
     bool stopped_on_clock = false; // neither the optimum nor exhaustion ended the loop
     bool checker_accepts = false;
 };
@@ -41,6 +43,7 @@ Outcome run_case(const Random_case& c) {
     outcome.colouring = best_vertex_color;
     outcome.colours = best_color_num;
     outcome.clique = max_clique_size;
+    outcome.clique_vertices = best_clique;
     outcome.stopped_on_clock =
         best_color_num != static_cast<uint64_t>(max_clique_size) && !remaining_vertex.vec.empty();
     outcome.checker_accepts = verify_fast(path);
@@ -60,6 +63,8 @@ void expect_properties(const Random_case& c, const Outcome& run) {
     if (c.n > 0) {
         EXPECT_GE(run.clique, 1) << "no vertex taken as a clique";
     }
+    EXPECT_EQ(run.clique_vertices.size(), static_cast<std::size_t>(run.clique)) << "best_clique has another size";
+    EXPECT_TRUE(is_clique(c.n, c.edges, run.clique_vertices)) << "best_clique is not a clique of the graph";
     expect_within_exact_numbers(c, run.clique, run.colours);
 }
 
@@ -67,6 +72,7 @@ void expect_same_run(const Outcome& first, const Outcome& second) {
     EXPECT_EQ(first.colouring, second.colouring) << "the same seed gave another colouring";
     EXPECT_EQ(first.colours, second.colours) << "the same seed gave another colour count";
     EXPECT_EQ(first.clique, second.clique) << "the same seed gave another clique bound";
+    EXPECT_EQ(first.clique_vertices, second.clique_vertices) << "the same seed gave another clique";
 }
 
 // Runs every case, twice when the run is repeatable (a time limit of 0 runs one iteration;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <iostream>
 #include <new>
 #include <string>
@@ -29,7 +30,7 @@ static const char* const usage_text =
     "             file is replaced only once it is written in full; OUT may be INPUT)\n"
     "  -m MAPFILE write the input id of each vertex to MAPFILE (lines \"new old\") instead\n"
     "             of \"c map new old\" lines in the output; not the same file as OUT\n"
-    "  -h         show this text\n"
+    "  -h, --help show this text\n"
     "\n"
     "Formats: snap: two ids a line, # or % comment lines, further columns ignored;\n"
     "plain: exactly two ids a line; both renumber the ids 1..N in ascending order.\n"
@@ -57,9 +58,10 @@ struct Command {
 
 // Parses the command line; a status to exit with when the run ends here.
 static std::optional<int> parse(int argc, char** argv, Command& command) {
+    static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     int letter = 0;
     opterr = 0;
-    while ((letter = getopt(argc, argv, ":F:o:m:h")) != -1) {
+    while ((letter = getopt_long(argc, argv, ":F:o:m:h", long_options, nullptr)) != -1) {
         switch (letter) {
         case 'F': {
             bool is_auto = false;
@@ -78,7 +80,9 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
             break;
         case 'h': std::cout << usage_text; return 0;
         case ':': return usage_error(std::string("option -") + static_cast<char>(optopt) + " needs a value");
-        default: return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
+        default:
+            if (optopt == 0) return usage_error(std::string("unknown option ") + one_line(argv[optind - 1]));
+            return usage_error(std::string("unknown option -") + static_cast<char>(optopt));
         }
     }
     if (optind == argc) return usage_error("no input file");
