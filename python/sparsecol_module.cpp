@@ -95,6 +95,9 @@ static Call_failure wrong_answer(std::string message) {
 }
 
 static std::mutex shared_state_lock;
+// Set on the thread whose call holds shared_state_lock, so that a call from its own progress
+// callback is refused instead of waiting for itself.
+static thread_local bool inside_call = false;
 static volatile std::sig_atomic_t interrupt_received = 0;
 
 static void note_interrupt(int) {
@@ -126,6 +129,11 @@ class Interrupt_handling {
   private:
     struct sigaction previous_ = {};
     bool installed_ = false;
+};
+
+// Marks the end of a call's hold of the shared state.
+struct Call_end {
+    ~Call_end() { inside_call = false; }
 };
 
 // Clears the shared state when the call is done with it, so that no graph stays loaded.
@@ -345,6 +353,8 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
                                                       bool& interrupted) {
     const py::gil_scoped_release no_gil;
     const std::lock_guard<std::mutex> lock(shared_state_lock);
+    inside_call = true;
+    const Call_end end_of_call;
     raise_pending_signals();
     const State_release release;
     clear_shared_state();
@@ -437,6 +447,7 @@ static PyObject* interrupted_type = nullptr;
 
 static Colour_result colour(const py::object& graph, std::optional<int64_t> n, int64_t seed, int64_t time_limit,
                             int64_t samples, int64_t proportion, const py::object& progress) {
+    if (inside_call) throw std::runtime_error("sparsecol.colour cannot be called from its own progress callback");
     const Search_options options = search_options(seed, time_limit, samples, proportion);
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
     const Graph_input input = graph_input(graph, n);

@@ -215,6 +215,15 @@ def test_progress_exception_stops_the_search_and_propagates():
     assert sparsecol.colour(TEST_DATA / "triangle.col").optimal
 
 
+def test_a_call_from_the_progress_callback_is_refused():
+    def call_again(event):
+        sparsecol.colour([[1, 2]], n=2)
+
+    with pytest.raises(RuntimeError, match="from its own progress callback"):
+        sparsecol.colour(TEST_DATA / "triangle.col", progress=call_again)
+    assert sparsecol.colour(TEST_DATA / "triangle.col").optimal
+
+
 def test_calls_from_threads_run_one_at_a_time():
     instances = [EXAMPLES / "huck.col", TEST_DATA / "planted-4-colouring-40.col"] * 3
     alone = [sparsecol.colour(path, seed=2, time_limit=0).colouring for path in instances]
