@@ -23,6 +23,8 @@
 #   --peer-max-edges EDGES skip the peers above this size [no limit]
 #   --no-istream           skip the std::istream reference reading (slow on big files)
 #   --no-install           never call apt-get for missing packages
+#   --whole-repeat R       runs of each whole process, sparsecol -t 0 and ColPack's wrapper, taken
+#                          by turns; the median counts [3]; 0 leaves the columns out
 #   --markdown             print the table as Markdown
 #
 # What each column is and how it is measured (docs/benchmarks.md says more):
@@ -34,7 +36,10 @@
 #                        which makes exactly one iteration.
 #   best s, col, clq, opt   the report of the timed run (-t as above, -s SEED).
 #   peak MB, B/edge, x floor   /usr/bin/time -v of the timed run: maximum resident set size, per
-#                        edge, and over the data model's floor 16 m + 120 (n+1) bytes.
+#                        edge, and over the data model's floor 16 m + 112 (n+1) bytes.
+#   whole s, CP whole s, x CP, whole MB   wall seconds of the whole process (reading, colouring,
+#                        checking) of sparsecol -t 0 and of ColPack's wrapper, the median of
+#                        --whole-repeat runs taken by turns, their ratio, and sparsecol's peak.
 #   ColPack / igraph / Boost   colours, seconds of the library's colouring alone, peak MB of the
 #                        whole wrapper process (file reading included), from bench/peers/.
 # Raw figures of every run are kept in results.tsv in the work folder.
@@ -62,6 +67,7 @@ peer_max=0
 istream=1
 install=1
 markdown=0
+whole_repeat=3
 
 count() { # 1e7 -> 10000000
     awk -v x="$1" 'BEGIN { printf "%.0f", x + 0 }'
@@ -86,6 +92,7 @@ while [ $# -gt 0 ]; do
     --no-istream) istream=0 ;;
     --no-install) install=0 ;;
     --markdown) markdown=1 ;;
+    --whole-repeat) whole_repeat="$2"; shift ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
@@ -172,8 +179,9 @@ done
 load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
 field() { awk -v k="$1" '$1 == k { print $2; exit }' "$2"; }
 peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
+median() { [ $# -gt 0 ] && printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 results="$work/results.tsv"
-printf 'graph\tn\tm\tfile_mb\tread_s\tread_mbps\tread_x_ist\tcheck_s\tcheck_x_ist\tfirst_s\tbest_s\tcolours\tclique\toptimal\tstatus\tlimit_s\twall_s\tpeak_mb\tbytes_per_edge\tx_floor\tread_peak_mb\tistream_mbps' >"$results"
+printf 'graph\tn\tm\tfile_mb\tread_s\tread_mbps\tread_x_ist\tcheck_s\tcheck_x_ist\tfirst_s\tbest_s\tcolours\tclique\toptimal\tstatus\tlimit_s\twall_s\tpeak_mb\tbytes_per_edge\tx_floor\tread_peak_mb\tistream_mbps\twhole_s\tcolpack_whole_s\twhole_mb' >"$results"
 for p in "${peer_names[@]}"; do printf '\t%s_colours\t%s_s\t%s_read_s\t%s_mb\t%s_proper' "$p" "$p" "$p" "$p" "$p" >>"$results"; done
 echo >>"$results"
 
@@ -211,11 +219,30 @@ for name in "${graphs[@]}"; do
         awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')"
     read -r peak_mb bpe xfloor < <(awk -v kb="${peak:-0}" -v m="$m" -v n="${n:-0}" 'BEGIN {
         b = kb * 1024; printf "%.1f %s %s\n", b / 1048576,
-            (m > 0 ? sprintf("%.1f", b / m) : "-"), (m > 0 ? sprintf("%.2f", b / (16 * m + 120 * (n + 1))) : "-") }')
+            (m > 0 ? sprintf("%.1f", b / m) : "-"), (m > 0 ? sprintf("%.2f", b / (16 * m + 112 * (n + 1))) : "-") }')
 
     row="$name\t$n\t$m\t$(field file_mb "$rb")\t$(field read_s "$rb")\t$(field read_mbps "$rb")\t$(field read_vs_istream "$rb")"
     row="$row\t$(field check_s "$rb")\t$(field check_vs_istream "$rb")\t$first_s\t$best_s\t$colours\t$clique\t$optimal\t$status"
     row="$row\t$limit\t$wall\t$peak_mb\t$bpe\t$xfloor\t$(field read_peak_rss_mb "$rb")\t$(field istream_mbps "$rb")"
+
+    # The whole processes, by turns: sparsecol -t 0 and ColPack's wrapper.
+    whole=()
+    colpack_whole=()
+    whole_kb=0
+    colpack_bin="${peer_bins[0]}"
+    for ((k = 0; k < whole_repeat; k++)); do
+        /usr/bin/time -f '%e %M' -o "$work/$name.whole" "$solver" -f "$file" -s "$seed" -t 0 >/dev/null 2>&1 || true
+        read -r s kb < <(tail -1 "$work/$name.whole")
+        whole+=("$s")
+        [ "$kb" -gt "$whole_kb" ] && whole_kb="$kb"
+        if [ "$peers" = 1 ] && [ -x "$colpack_bin" ] && { [ "$peer_max" = 0 ] || [ "$m" -le "$peer_max" ]; }; then
+            /usr/bin/time -f '%e %M' -o "$work/$name.cpwhole" "$colpack_bin" "$file" >/dev/null 2>&1 || true
+            colpack_whole+=("$(tail -1 "$work/$name.cpwhole" | cut -d' ' -f1)")
+        fi
+    done
+    whole_mb=""
+    [ "$whole_repeat" -gt 0 ] && whole_mb="$(awk -v kb="$whole_kb" 'BEGIN { printf "%.1f", kb / 1024 }')"
+    row="$row\t$(median "${whole[@]}" || true)\t$(median "${colpack_whole[@]}" || true)\t$whole_mb"
 
     for i in 0 1 2; do
         bin="${peer_bins[$i]}"
@@ -250,7 +277,10 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
     v[r, 10] = sec($col["first_s"]); v[r, 11] = sec($col["best_s"]); v[r, 12] = fmt($col["colours"])
     v[r, 13] = fmt($col["clique"]); v[r, 14] = ($col["status"] == 0 ? $col["optimal"] : "FAIL " $col["status"])
     v[r, 15] = fmt($col["peak_mb"]); v[r, 16] = fmt($col["bytes_per_edge"]); v[r, 17] = fmt($col["x_floor"])
-    c = 18
+    w_s = $col["whole_s"]; cp_s = $col["colpack_whole_s"]
+    v[r, 18] = fmt(w_s); v[r, 19] = fmt(cp_s); v[r, 20] = (w_s != "" && cp_s > 0 ? sprintf("%.2f", w_s / cp_s) : "-")
+    v[r, 21] = fmt($col["whole_mb"])
+    c = 22
     split("ColPack igraph Boost", peers, " ")
     for (p = 1; p <= 3; p++) {
         colours = $col[peers[p] "_colours"]
@@ -259,8 +289,8 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
     }
 }
 END {
-    split("graph|n|m|MB|read s|read MB/s|x ist|check s|x ist|first s|best s|col|clq|opt|peak MB|B/edge|x floor|ColPack col|s|MB|igraph col|s|MB|Boost col|s|MB", h, "|")
-    ncol = 26
+    split("graph|n|m|MB|read s|read MB/s|x ist|check s|x ist|first s|best s|col|clq|opt|peak MB|B/edge|x floor|whole s|CP whole s|x CP|whole MB|ColPack col|s|MB|igraph col|s|MB|Boost col|s|MB", h, "|")
+    ncol = 30
     for (i = 1; i <= ncol; i++) { v[0, i] = h[i]; w[i] = length(h[i]) }
     for (j = 1; j <= r; j++) for (i = 1; i <= ncol; i++) if (length(v[j, i]) > w[i]) w[i] = length(v[j, i])
     for (j = 0; j <= r; j++) {
@@ -283,6 +313,7 @@ function add(name, x) { if (x == "" || x == "-" || x <= 0) return; s[name] += lo
 $col["m"] >= 1000000 {
     add("read", $col["read_x_ist"]); add("check", $col["check_x_ist"]); add("floor", $col["x_floor"])
     if ($col["ColPack_mb"] != "") add("colpack", $col["peak_mb"] / $col["ColPack_mb"])
+    if ($col["colpack_whole_s"] > 0 && $col["whole_s"] > 0) add("whole", $col["whole_s"] / $col["colpack_whole_s"])
 }
 function show(label, name) { if (k[name]) printf "  %-36s %5.2f  (%.2f .. %.2f, %d graphs)\n", label, exp(s[name] / k[name]), lo[name], hi[name], k[name] }
 END {
@@ -292,6 +323,7 @@ END {
     show("checker speed / istream tokenizer", "check")
     show("peak RSS / data-model floor", "floor")
     show("peak RSS / ColPack peak RSS", "colpack")
+    show("whole -t 0 process / ColPack process", "whole")
     if (!k["read"] && !k["floor"]) print "  (no graph of 10^6 edges or more)"
 }' "$results"
 echo "Solver runs: -s $seed, -t $t_small below $big_from edges, -t $t_big from there; load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

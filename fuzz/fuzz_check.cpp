@@ -75,6 +75,14 @@ std::string text_of(const std::optional<Input_fault>& fault) {
     return fault ? std::to_string(fault->line) + ": " + fault->what : "none";
 }
 
+// Whether two refusals agree: the same text, or both for memory on the same line, where each
+// program gives its own estimate and room.
+bool same_refusal(const std::string& solver, const std::string& checker) {
+    const std::size_t memory = solver.find(": not enough memory");
+    if (memory == std::string::npos) return solver == checker;
+    return checker.compare(0, memory + 19, solver, 0, memory + 19) == 0;
+}
+
 // The solver's note that the edge section ended early, if any.
 std::optional<Input_fault> stop_note(const Read_outcome& outcome) {
     for (const Input_fault& note : outcome.notes)
@@ -132,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::cout.rdbuf(saved);
     const Checker_view checker = read_as_checker(path);
 
-    if (text_of(solver.fault) != text_of(checker.refusal))
+    if (!same_refusal(text_of(solver.fault), text_of(checker.refusal)))
         finding("refused differently: solver " + text_of(solver.fault) + ", checker " + text_of(checker.refusal));
     if (solver.fault) return 0;
     if (text_of(stop_note(solver)) != text_of(checker.stop))

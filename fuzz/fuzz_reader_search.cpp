@@ -30,6 +30,7 @@
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,14 @@ Edges read_edges(Stream_instance& instance) {
     return edges;
 }
 
+bool same_lists(const std::vector<std::vector<int64_t>>& expected) {
+    if (adjacency_list.size() != expected.size()) return false;
+    for (std::size_t v = 0; v < expected.size(); ++v)
+        if (!std::equal(adjacency_list[v].begin(), adjacency_list[v].end(), expected[v].begin(), expected[v].end()))
+            return false;
+    return true;
+}
+
 void check_graph(int64_t n, const Edges& edges) {
     std::vector<std::vector<int64_t>> expected(static_cast<std::size_t>(n) + 1);
     std::set<std::pair<int64_t, int64_t>> seen;
@@ -96,7 +105,7 @@ void check_graph(int64_t n, const Edges& edges) {
         if (seen.emplace(u, v).second) expected[u].push_back(v);
         if (seen.emplace(v, u).second) expected[v].push_back(u);
     }
-    if (adjacency_list != expected) finding("the neighbour lists are not the file's edges");
+    if (!same_lists(expected)) finding("the neighbour lists are not the file's edges");
     if (remaining_vertex.vec.size() != static_cast<std::size_t>(n)) finding("remaining_vertex is not 1..n");
     for (int64_t v = 1; v <= n; ++v) {
         if (remaining_vertex.vec[v - 1] != v || remaining_vertex.index[v] != v - 1)

@@ -1,12 +1,14 @@
 // A differential oracle for Token_reader: the same operations, run on a Token_reader and on a
 // std::istream over the same bytes, must give the same results. read_line is compared with
 // std::getline (success and the line's bytes), skip_word with extraction of a std::string
-// (success), read_integer with extraction of an int64_t (success and value), and read_triple,
+// (success), read_integer with extraction of an int64_t (success and value), and read_triples,
 // the step that the reader and the checker take (with its fast path for plain triples), with
 // the extraction of a word and two int64_t (edge, end when the word fails, incomplete when an
-// integer fails; the two values of an edge). After every word, integer or triple,
-// Token_reader's token_line must be the line on which the stream found the last token that it
-// began to extract, counted from the bytes.
+// integer fails; the two values of an edge). A triple of the script is read as a batch of one;
+// the edge section after the script in batches of several, each triple of a batch compared in
+// turn. After every word, integer or triple, Token_reader's token_line (for a triple of a
+// batch, the line it gives the triple) must be the line on which the stream found the last
+// token that it began to extract, counted from the bytes.
 //
 // The comparison stops at the first operation that fails on both sides: after a failed
 // extraction the stream is unusable and Token_reader does not say what it consumed, and the
@@ -33,7 +35,7 @@ inline const char* op_name(Op op) {
     case Op::line: return "read_line";
     case Op::word: return "skip_word";
     case Op::integer: return "read_integer";
-    case Op::triple: return "read_triple";
+    case Op::triple: return "read_triples";
     }
     return "?";
 }
@@ -77,7 +79,7 @@ class Comparison {
         for (const Op op : script) {
             if (!step(op)) return difference_;
         }
-        while (then_triples && step(Op::triple)) {
+        while (then_triples && triple(position(), edge_section_batch)) {
         }
         return difference_;
     }
@@ -123,7 +125,7 @@ class Comparison {
             note_token(before);
             break;
         case Op::triple:
-            return triple(before);
+            return triple(before, 1);
         }
         ++done_;
         if (ours_ok != reference_ok)
@@ -140,10 +142,18 @@ class Comparison {
         return ours_ok;
     }
 
-    bool triple(std::size_t before) {
-        int64_t ours_u = 0;
-        int64_t ours_v = 0;
-        const Triple ours = read_triple(ours_, ours_u, ours_v);
+    // The next triple on both sides: on Token_reader's, the next of the current batch, or of a
+    // new batch of up to capacity triples once it is used up, or how the last batch ended.
+    bool triple(std::size_t before, std::size_t capacity) {
+        if (next_ == batch_.size() && ours_status_ == Triple::edge) {
+            ours_status_ = read_triples(ours_, batch_, capacity);
+            next_ = 0;
+        }
+        const bool from_batch = next_ < batch_.size();
+        const Triple ours = from_batch ? Triple::edge : ours_status_;
+        const Edge_triple ours_edge = from_batch ? batch_[next_++] : Edge_triple{0, 0, 0};
+        const int64_t ours_u = ours_edge.u;
+        const int64_t ours_v = ours_edge.v;
         std::string word;
         int64_t u = 0;
         int64_t v = 0;
@@ -164,7 +174,10 @@ class Comparison {
         if (ours == Triple::edge && (ours_u != u || ours_v != v))
             return differ(Op::triple, before, "edge " + std::to_string(ours_u) + " " + std::to_string(ours_v) +
                                                   " against " + std::to_string(u) + " " + std::to_string(v));
-        if (!token_line_agrees()) return differ(Op::triple, before, token_line_difference());
+        if (from_batch && ours_edge.line != expected_token_line_)
+            return differ(Op::triple, before, "triple on line " + std::to_string(ours_edge.line) +
+                                                  ", its last token is on line " + std::to_string(expected_token_line_));
+        if (!from_batch && !token_line_agrees()) return differ(Op::triple, before, token_line_difference());
         if (ours_.read_error() != 0)
             return differ(Op::triple, before, "read_error " + std::to_string(ours_.read_error()));
         return ours == Triple::edge;
@@ -217,6 +230,8 @@ class Comparison {
     }
 
     static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+    // Triples per batch in the edge section: enough for the fast path to take several in a row.
+    static constexpr std::size_t edge_section_batch = 37;
 
     Token_reader& ours_;
     std::istream& reference_;
@@ -228,6 +243,9 @@ class Comparison {
     std::size_t blank_from_ = 1;
     std::size_t blank_to_ = 0;
     uint64_t line_ = 1;
+    std::vector<Edge_triple> batch_;
+    std::size_t next_ = 0;
+    Triple ours_status_ = Triple::edge;
 };
 
 } // namespace token_oracle

@@ -134,7 +134,7 @@ REFUSED_CALLS = [
     (([[1, 2], [4, 1]],), {"n": 3}, ValueError, r"^edge 2 \(4, 1\): vertex 4 is outside 1\.\.3"),
     ((UNSIGNED_BEYOND_INT64,), {"n": 3}, ValueError, r"^edge 2 \(3, 18446744073709551615\): vertex 1844"),
     (([[1, 2]],), {"n": -1}, ValueError, "negative vertex count -1"),
-    (([],), {"n": 10**15}, ValueError, "not enough memory for 1000000000000000 vertices"),
+    (([],), {"n": 10**15}, ValueError, r"^not enough memory: .* for 1000000000000000 vertices"),
     ((nx.Graph([("a", "b"), ("b", "b")]),), {}, ValueError, r"^edge \('b', 'b'\) of the graph"),
     ((TEST_DATA / "malformed" / "self-loop.col",), {}, ValueError, r"self-loop\.col:\d+: edge from vertex"),
     ((TEST_DATA / "malformed" / "no-header.col",), {}, ValueError, "no header line"),

@@ -128,7 +128,7 @@ static void unlink_from_neighbours(const std::vector<int64_t>& set, const Saved_
 bool remove_independent_set(int64_t lb) {
     if (!find_independent_set_sequentially(lb)) return false;
     const std::vector<int64_t>& set = all_independent_set.back();
-    std::vector<std::vector<int64_t>> saved_lists;
+    Saved_lists saved_lists;
     saved_lists.reserve(set.size());
     for (const int64_t v : set) {
         saved_lists.push_back(std::move(adjacency_list[v]));

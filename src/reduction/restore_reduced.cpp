@@ -10,7 +10,7 @@
 
 // The smallest colour in use that none of the saved neighbours has. One exists, since the
 // list is shorter than the frame's bound, which is at most color_num.
-static int64_t smallest_free_colour(const std::vector<int64_t>& saved_neighbours) {
+static int64_t smallest_free_colour(const Neighbour_list& saved_neighbours) {
     for (const int64_t w : saved_neighbours) ++color_indicator[vertex_color[w]];
     int64_t colour = 0;
     while (color_indicator[colour] != 0) ++colour;
@@ -26,7 +26,7 @@ void color_reduction_vertex() {
             ++color_num;
             continue;
         }
-        const std::vector<std::vector<int64_t>>& saved = all_independent_set_adjacency_list[frame];
+        const std::vector<Neighbour_list>& saved = all_independent_set_adjacency_list[frame];
         for (std::size_t j = 0; j < set.size(); ++j) vertex_color[set[j]] = smallest_free_colour(saved[j]);
     }
 }

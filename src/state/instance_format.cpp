@@ -5,10 +5,12 @@
 #include "state/gzip_supply.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static bool is_blank(int c) {
@@ -22,22 +24,60 @@ static bool is_digit(char c) {
 // At most 18 digits always fit in a signed 64-bit number.
 static constexpr int safe_digits = 18;
 
+static_assert(std::endian::native == std::endian::little, "the digit scan reads eight bytes as one number");
+
 // Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
-static const char* skip_blanks(const char* p, uint64_t& lines) {
+[[gnu::always_inline]] static inline const char* skip_blanks(const char* p, uint64_t& lines) {
     while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
     return p;
 }
 
+// Of the eight bytes read as one little-endian number, the high bit of every byte that is not
+// a digit. A byte only carries into or borrows from the bytes after it, and digits do neither,
+// so the lowest bit set is exact even when later ones are not.
+static uint64_t non_digit_bits(uint64_t bytes) {
+    return ((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080;
+}
+
+// The value of eight digit values (0..9, the first in the lowest byte) read as one number.
+static uint64_t eight_digit_value(uint64_t digits) {
+    digits = digits * 10 + (digits >> 8);
+    return (((digits & 0x000000FF000000FF) * 0x000F424000000064) +
+            (((digits >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+           32;
+}
+
 // A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
-static const char* plain_number(const char* p, int64_t& value) {
+// Reads up to 19 bytes past the sign, so p must lie that far inside the block.
+[[gnu::always_inline]] static inline const char* plain_number(const char* p, int64_t& value) {
     const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const char* const digits = p;
+    p += *p == '-' || *p == '+';
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const uint64_t stops = non_digit_bits(bytes);
     uint64_t magnitude = 0;
-    while (is_digit(*p) && p - digits < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-    if (p == digits || is_digit(*p)) return nullptr;
+    if (stops != 0) {
+        const int digits = std::countr_zero(stops) / 8;
+        if (digits == 0) return nullptr;
+        magnitude = eight_digit_value((bytes - 0x3030303030303030) << (64 - 8 * digits));
+        p += digits;
+    } else {
+        const char* const first = p;
+        magnitude = eight_digit_value(bytes - 0x3030303030303030);
+        p += 8;
+        while (is_digit(*p) && p - first < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
+        if (is_digit(*p)) return nullptr;
+    }
     value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return p;
+}
+
+static File_identity identity_of(int fd) {
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0) return {};
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<int64_t>(status.st_size), static_cast<int64_t>(status.st_mtim.tv_sec),
+            static_cast<int64_t>(status.st_mtim.tv_nsec)};
 }
 
 Token_reader::Token_reader(const std::string& path) {
@@ -46,9 +86,28 @@ Token_reader::Token_reader(const std::string& path) {
         read_error_ = errno;
         return;
     }
-    block_ = std::make_unique_for_overwrite<char[]>(block_size + 1);
-    block_[0] = '\0';
+    identity_ = identity_of(fd_);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    block_ = std::make_unique_for_overwrite<char[]>(block_size + padding);
+    std::memset(block_.get(), 0, padding);
     if (starts_as_gzip(fd_)) gzip_ = std::make_unique<Gzip_supply>(fd_);
+}
+
+bool Token_reader::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        read_error_ = errno;
+        return false;
+    }
+    identity_ = identity_of(fd_);
+    gzip_.reset();
+    if (starts_as_gzip(fd_)) gzip_ = std::make_unique<Gzip_supply>(fd_);
+    read_error_ = 0;
+    pos_ = len_ = 0;
+    at_end_ = false;
+    line_ = 1;
+    token_line_ = word_line_ = 0;
+    std::memset(block_.get(), 0, padding);
+    return true;
 }
 
 Token_reader::~Token_reader() {
@@ -68,23 +127,23 @@ bool Token_reader::refill() {
         if (got > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(got);
-            block_[len_] = '\0';
+            std::memset(block_.get() + len_, 0, padding);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) read_error_ = errno;
         at_end_ = true;
         pos_ = len_ = 0;
-        block_[0] = '\0';
+        std::memset(block_.get(), 0, padding);
         return false;
     }
 }
 
-// The next block of decompressed bytes, with the sentinel after it.
+// The next block of decompressed bytes, with the padding after it.
 bool Token_reader::refill_from_gzip() {
     pos_ = 0;
     len_ = gzip_->read(block_.get(), block_size);
-    block_[len_] = '\0';
+    std::memset(block_.get() + len_, 0, padding);
     if (len_ > 0) return true;
     if (!gzip_->failure().empty()) read_error_ = EIO;
     at_end_ = true;
@@ -239,28 +298,54 @@ std::optional<Instance_header> find_header(Token_reader& in, Header_clues* clues
     return std::nullopt;
 }
 
-bool Token_reader::read_plain_triple(int64_t& u, int64_t& v) {
+// One plain triple from p, which lies at least reach bytes before the end of the block: a
+// word and two plain numbers, each token starting before far. nullptr when the triple is not
+// plain; lines then holds no meaning.
+[[gnu::always_inline]] static inline const char* plain_triple(const char* p, const char* far, int64_t& u, int64_t& v,
+                                                              uint64_t& lines) {
+    p = skip_blanks(p, lines);
+    if (p >= far) return nullptr;
+    if (is_blank(static_cast<unsigned char>(p[1]))) {
+        ++p;
+    } else {
+        while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p)) && p < far) ++p;
+        if (!is_blank(static_cast<unsigned char>(*p))) return nullptr;
+    }
+    p = skip_blanks(p, lines);
+    if (p >= far || !(p = plain_number(p, u))) return nullptr;
+    p = skip_blanks(p, lines);
+    if (p >= far || !(p = plain_number(p, v)) || p >= far) return nullptr;
+    return p;
+}
+
+std::size_t Token_reader::read_plain_triples(std::vector<Edge_triple>& batch, std::size_t capacity) {
     // Far enough from the end of the block, a triple of ordinary length cannot reach it.
     constexpr std::size_t reach = 256;
-    if (len_ - pos_ < reach) return false;
+    if (len_ - pos_ < reach) return 0;
     const char* const base = block_.get();
     const char* const far = base + len_ - reach / 2;
-    uint64_t lines = 0;
-    const char* p = skip_blanks(base + pos_, lines);
-    while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p)) && p < far) ++p;
-    if (!is_blank(static_cast<unsigned char>(*p))) return false;
-    p = skip_blanks(p, lines);
-    if (p >= far || !(p = plain_number(p, u))) return false;
-    p = skip_blanks(p, lines);
-    if (p >= far || !(p = plain_number(p, v)) || p >= far) return false;
+    const char* p = base + pos_;
+    uint64_t line = line_;
+    std::size_t taken = 0;
+    int64_t u = 0;
+    int64_t v = 0;
+    while (taken < capacity && p < far) {
+        uint64_t lines = 0;
+        const char* const next = plain_triple(p, far, u, v, lines);
+        if (next == nullptr) break;
+        p = next;
+        line += lines;
+        batch.push_back({u, v, line});
+        ++taken;
+    }
+    if (taken == 0) return 0;
     pos_ = static_cast<std::size_t>(p - base);
-    line_ += lines;
-    token_line_ = line_;
-    return true;
+    line_ = line;
+    token_line_ = line;
+    return taken;
 }
 
 Triple read_triple(Token_reader& in, int64_t& u, int64_t& v) {
-    if (in.read_plain_triple(u, v)) return Triple::edge;
     if (!in.skip_word()) return Triple::end;
     if (!in.read_integer(u) || !in.read_integer(v)) return Triple::incomplete;
     return Triple::edge;
@@ -271,6 +356,7 @@ Triple read_triples(Token_reader& in, std::vector<Edge_triple>& batch, std::size
     int64_t u = 0;
     int64_t v = 0;
     while (batch.size() < capacity) {
+        if (in.read_plain_triples(batch, capacity - batch.size()) != 0) continue;
         const Triple triple = read_triple(in, u, v);
         if (triple != Triple::edge) return triple;
         batch.push_back({u, v, in.token_line()});

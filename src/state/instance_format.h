@@ -20,6 +20,19 @@
 #include <string_view>
 #include <vector>
 
+struct Edge_triple;
+
+// What identifies the contents of an opened file: a file that keeps these between two
+// openings is taken to hold the same bytes.
+struct File_identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified_seconds = 0;
+    int64_t modified_nanoseconds = 0;
+    bool operator==(const File_identity&) const = default;
+};
+
 class Gzip_supply;
 
 // Bytes of a line of the preamble or of the header line that the header search keeps and looks
@@ -52,9 +65,15 @@ class Token_reader {
     bool skip_word();
     // Reads one integer. False on a failed extraction; what it consumed then is lost.
     bool read_integer(int64_t& value);
-    // A word and two integers in one go when they lie well inside the block and hold nothing
-    // unusual; false, having consumed nothing, when the caller must read them one by one.
-    bool read_plain_triple(int64_t& u, int64_t& v);
+    // Appends up to capacity triples (a word and two integers) while they lie well inside the
+    // block and hold nothing unusual; returns how many. 0, having consumed nothing, when the
+    // caller must read the next triple token by token.
+    std::size_t read_plain_triples(std::vector<Edge_triple>& batch, std::size_t capacity);
+    // The identity of the file as opened, or as last rewound.
+    const File_identity& identity() const { return identity_; }
+    // Starts the reading again at the first byte of the same open file, as if just opened, and
+    // takes its identity again. False, with read_error set, when the file cannot go back.
+    bool rewind();
     // Reads what is left of gzip data, discarding it, so that damage past the point where the
     // reading stopped is still found (read_error); nothing for a plain file.
     void check_rest_of_gzip();
@@ -65,6 +84,9 @@ class Token_reader {
 
   private:
     static constexpr std::size_t block_size = 1 << 20;
+    // Zero bytes kept from len_ on: the sentinel and what a scan of eight bytes at once may
+    // read beyond it.
+    static constexpr std::size_t padding = 16;
 
     // Reads the next block; false at the end of the file or on a read error. The byte at len_
     // is always a NUL sentinel (also before the first block and after the last), which is
@@ -78,8 +100,9 @@ class Token_reader {
 
     int fd_ = -1;
     int read_error_ = 0;
+    File_identity identity_;
     std::unique_ptr<Gzip_supply> gzip_; // set for gzip files
-    std::unique_ptr<char[]> block_;     // block_size bytes and the sentinel
+    std::unique_ptr<char[]> block_;     // block_size bytes and the padding
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool at_end_ = false;

@@ -4,7 +4,8 @@
 // per-vertex container, sized n+1 and left in its between-operations state (indicator clear,
 // counters 0, lists empty, vertex_color all -1, index_vertex_vec all 0). The header line is
 // echoed on standard output as it was read, unless the caller asks for silence. Edges held in
-// memory (the Python module's graphs) are loaded by the same checking and entering steps.
+// memory (the Python module's graphs) go through the same two passes of checking, counting and
+// placing.
 //
 // Beyond the plain format, the reader refuses what no colouring can serve: a vertex number
 // outside 1..n and an edge from a vertex to itself. A repeated edge is entered once.
@@ -12,15 +13,17 @@
 
 #include "state/instance_format.h"
 #include "state/instance_source.h"
+#include "state/memory_admission.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
-#include <unistd.h>
+#include <sys/mman.h>
 
 static Input_fault fault_at(uint64_t line, std::string what) {
     return {line, std::move(what)};
@@ -34,23 +37,10 @@ static std::string edge_count_text(int64_t count) {
     return std::to_string(count) + (count == 1 ? " edge" : " edges");
 }
 
-// Bytes per vertex of the containers sized for n+1 slots, the neighbour lists not included.
-static constexpr uint64_t bytes_per_vertex = 2 * sizeof(std::vector<int64_t>) + 8 * sizeof(int64_t);
-
-// Whether the per-vertex containers alone would outgrow the machine's memory. The system may
-// promise such allocations and only fail when they are touched, so this is tested first.
-static bool exceeds_memory(int64_t n) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return false;
-    const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-    return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
-}
-
-// Sizes and fills every container but adjacency_list, in their documented start states.
+// Sizes and fills every container but the neighbour lists and indicator, in their documented
+// start states.
 static void size_containers(int64_t n) {
     const auto slots = static_cast<std::size_t>(n) + 1;
-    indicator.assign(slots, false);
     color_indicator.assign(slots, 0);
     conflict_vertex_in_color.assign(slots, {});
     vertex_color.assign(slots, -1);
@@ -61,31 +51,9 @@ static void size_containers(int64_t n) {
     index_vertex_vec.assign(slots, 0);
 }
 
-// Drops the repeats of each neighbour list, keeping first appearances in order, and trims
-// every list to its size. Returns the number of distinct edges.
-static uint64_t simplify_neighbour_lists() {
-    uint64_t entries = 0;
-    for (auto& list : adjacency_list) {
-        std::size_t kept = 0;
-        for (const int64_t u : list) {
-            if (indicator[u]) continue;
-            indicator[u] = true;
-            list[kept++] = u;
-        }
-        list.resize(kept);
-        for (const int64_t u : list) indicator[u] = false;
-        list.shrink_to_fit();
-        entries += kept;
-    }
-    return entries / 2;
-}
-
-// Appends x to a neighbour list, growing its storage by half at a time. Against doubling, this
-// leaves less slack and fewer freed buffers behind while the file is read (the lists are trimmed
-// afterwards); smaller steps cost more copies than they save.
-static void append_neighbour(std::vector<int64_t>& list, int64_t x) {
-    if (list.size() == list.capacity()) list.reserve(list.capacity() + list.capacity() / 2 + 4);
-    list.push_back(x);
+void begin_graph(int64_t n) {
+    adjacency_list.resize(static_cast<std::size_t>(n) + 1);
+    indicator.assign(static_cast<std::size_t>(n) + 1, false);
 }
 
 // A token as a reason quotes it: at most 40 bytes, control bytes as '?'.
@@ -109,9 +77,7 @@ static Input_fault vertex_outside(int64_t u, int64_t v, int64_t n, uint64_t line
                               (origin.empty() ? "" : " (" + origin + ")"));
 }
 
-// The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself.
-static std::optional<Input_fault> check_triples(const std::vector<Edge_triple>& batch, int64_t n,
-                                                const std::string& origin) {
+std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n, const std::string& origin) {
     for (const Edge_triple& e : batch) {
         if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) return vertex_outside(e.u, e.v, n, e.line, origin);
         if (e.u == e.v)
@@ -121,29 +87,145 @@ static std::optional<Input_fault> check_triples(const std::vector<Edge_triple>& 
     return std::nullopt;
 }
 
-// Enters each edge of the batch in both neighbour lists, in file order. The lists of an edge a
-// little further on are fetched ahead: first their headers, then the slot each append writes.
-static void enter_triples(const std::vector<Edge_triple>& batch) {
-    constexpr std::size_t headers_ahead = 16;
-    constexpr std::size_t slots_ahead = 8;
+// The list with one more entry counted (while counting) or placed (while placing).
+static void lengthen(Neighbour_list& list) {
+    list = Neighbour_list(list.data(), list.size() + 1);
+}
+
+void count_edges(const std::vector<Edge_triple>& batch) {
+    constexpr std::size_t ahead = 32;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (i + headers_ahead < batch.size()) {
-            prefetch(&adjacency_list[batch[i + headers_ahead].u]);
-            prefetch(&adjacency_list[batch[i + headers_ahead].v]);
+        if (i + ahead < batch.size()) {
+            prefetch<true>(&adjacency_list[batch[i + ahead].u]);
+            prefetch<true>(&adjacency_list[batch[i + ahead].v]);
         }
-        if (i + slots_ahead < batch.size()) {
-            const std::vector<int64_t>& list_u = adjacency_list[batch[i + slots_ahead].u];
-            const std::vector<int64_t>& list_v = adjacency_list[batch[i + slots_ahead].v];
-            prefetch<true>(list_u.data() + list_u.size());
-            prefetch<true>(list_v.data() + list_v.size());
-        }
-        append_neighbour(adjacency_list[batch[i].u], batch[i].v);
-        append_neighbour(adjacency_list[batch[i].v], batch[i].u);
+        lengthen(adjacency_list[batch[i].u]);
+        lengthen(adjacency_list[batch[i].v]);
     }
 }
 
-// Reads the edge section into adjacency_list; the lists may hold repeats afterwards.
-static std::optional<Input_fault> read_edges(Token_reader& in, const Instance_header& header, Read_outcome& outcome) {
+uint64_t counted_entries() {
+    uint64_t entries = 0;
+    for (const Neighbour_list& list : adjacency_list) entries += list.size();
+    return entries;
+}
+
+// Points each list at its slice of the block, the slices in vertex order and sized as given,
+// and sets each list's size to what chosen gives for it.
+template <class Chosen> static void lay_out(int64_t* block, Chosen chosen) {
+    std::size_t offset = 0;
+    for (Neighbour_list& list : adjacency_list) {
+        const std::size_t slice = list.size();
+        list = Neighbour_list(block + offset, chosen(slice));
+        offset += slice;
+    }
+}
+
+// Large pages for a block of at least this size: the lists are placed, and later searched, in
+// random order, and with small pages nearly every access would miss the address cache.
+static constexpr std::size_t large_page = std::size_t{2} << 20;
+
+// A block for the entries, on large pages when it is large and the system gives them on request.
+static int64_t* entry_block(uint64_t entries) {
+    const std::size_t bytes = std::max<uint64_t>(entries, 1) * sizeof(int64_t);
+    if (bytes < large_page) return static_cast<int64_t*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
+    void* const block = std::aligned_alloc(large_page, rounded);
+    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<int64_t*>(block);
+}
+
+void allocate_neighbour_entries(uint64_t entries) {
+    int64_t* const block = entry_block(entries);
+    if (block == nullptr) throw std::bad_alloc();
+    neighbour_entries.reset(block);
+    lay_out(block, [](std::size_t) { return std::size_t{0}; });
+}
+
+// The end of the slice of vertex u: the start of the next one, or of the block's end.
+static const int64_t* slice_end(int64_t u, const int64_t* block_end) {
+    const auto next = static_cast<std::size_t>(u) + 1;
+    return next < adjacency_list.size() ? adjacency_list[next].data() : block_end;
+}
+
+bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries) {
+    constexpr std::size_t headers_ahead = 32;
+    constexpr std::size_t slots_ahead = 16;
+    const int64_t* const block_end = neighbour_entries.get() + entries;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + headers_ahead < batch.size()) {
+            prefetch<true>(&adjacency_list[batch[i + headers_ahead].u]);
+            prefetch<true>(&adjacency_list[batch[i + headers_ahead].v]);
+        }
+        if (i + slots_ahead < batch.size()) {
+            const Neighbour_list& list_u = adjacency_list[batch[i + slots_ahead].u];
+            const Neighbour_list& list_v = adjacency_list[batch[i + slots_ahead].v];
+            prefetch<true>(list_u.end());
+            prefetch<true>(list_v.end());
+        }
+        const int64_t u = batch[i].u;
+        const int64_t v = batch[i].v;
+        Neighbour_list& list_u = adjacency_list[u];
+        Neighbour_list& list_v = adjacency_list[v];
+        if (list_u.end() == slice_end(u, block_end) || list_v.end() == slice_end(v, block_end)) return false;
+        *list_u.end() = v;
+        lengthen(list_u);
+        *list_v.end() = u;
+        lengthen(list_v);
+    }
+    return true;
+}
+
+// Drops the repeats of each neighbour list, keeping first appearances in order, and moves the
+// lists together at the front of the block. Returns the number of entries kept.
+static uint64_t simplify_neighbour_lists() {
+    int64_t* kept_end = neighbour_entries.get();
+    for (Neighbour_list& list : adjacency_list) {
+        int64_t* const first = kept_end;
+        for (const int64_t u : list) {
+            if (indicator[u]) continue;
+            indicator[u] = true;
+            *kept_end++ = u;
+        }
+        list = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
+        for (const int64_t u : list) indicator[u] = false;
+    }
+    return static_cast<uint64_t>(kept_end - neighbour_entries.get());
+}
+
+// Gives back the block's end past the kept entries; the lists follow the block if it moves.
+static void fit_block(uint64_t kept, uint64_t entries) {
+    if (kept == entries) return;
+    void* const fitted = std::realloc(neighbour_entries.get(), std::max<uint64_t>(kept, 1) * sizeof(int64_t));
+    if (fitted == nullptr) return;
+    neighbour_entries.release();
+    neighbour_entries.reset(static_cast<int64_t*>(fitted));
+    lay_out(neighbour_entries.get(), [](std::size_t slice) { return slice; });
+}
+
+uint64_t finish_graph(int64_t n, uint64_t entries) {
+    const uint64_t kept = simplify_neighbour_lists();
+    fit_block(kept, entries);
+    size_containers(n);
+    return kept / 2;
+}
+
+static Input_fault changed_between_passes(uint64_t line) {
+    return fault_at(line, "the file changed while it was being read (it is read twice, once to count the "
+                          "neighbours and once to place them); read it from a copy that stays the same");
+}
+
+// What the first pass over the edge section found, for the second to be held against.
+struct First_pass {
+    File_identity identity;
+    uint64_t triples = 0;
+    Triple ending = Triple::end;
+    uint64_t end_line = 0;
+};
+
+// The first pass: checks every edge and counts the neighbours of each vertex.
+static std::optional<Input_fault> count_pass(Token_reader& in, const Instance_header& header, First_pass& pass,
+                                             Read_outcome& outcome) {
     const int64_t n = *header.n;
     const std::string origin = count_origin(header);
     std::vector<Edge_triple> batch;
@@ -151,24 +233,53 @@ static std::optional<Input_fault> read_edges(Token_reader& in, const Instance_he
     Triple status = Triple::edge;
     while (status == Triple::edge) {
         status = read_triples(in, batch, triple_batch);
-        if (auto fault = check_triples(batch, n, origin)) return fault;
-        enter_triples(batch);
+        if (auto fault = check_edges(batch, n, origin)) return fault;
+        count_edges(batch);
+        pass.triples += batch.size();
     }
     // The line of the triple that could not be read in full, where its first word stands.
     const uint64_t stopped_at = in.word_line();
     if (status == Triple::incomplete) in.check_rest_of_gzip();
     if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
+    pass.ending = status;
+    pass.end_line = in.token_line();
     if (status == Triple::incomplete)
         outcome.notes.push_back(fault_at(stopped_at, "edge reading stopped here: an edge is a word and two vertex "
                                                      "numbers; the rest of the file is ignored"));
     return std::nullopt;
 }
 
-static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line) {
+// The second pass: reads the file again from its start and places every edge, which must be
+// the edges counted.
+static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_header& header, const First_pass& first,
+                                             uint64_t entries) {
+    if (!in.rewind()) return fault_at(0, "cannot read the file again: " + std::string(std::strerror(in.read_error())));
+    if (in.identity() != first.identity) return changed_between_passes(0);
+    const std::optional<Instance_header> again = find_header(in);
+    if (in.read_error() != 0) return fault_at(0, in.read_failure());
+    if (!again || again->line != header.line || again->line_number != header.line_number)
+        return changed_between_passes(header.line_number);
+    std::vector<Edge_triple> batch;
+    batch.reserve(triple_batch);
+    uint64_t triples = 0;
+    Triple status = Triple::edge;
+    while (status == Triple::edge) {
+        status = read_triples(in, batch, triple_batch);
+        triples += batch.size();
+        if (triples > first.triples || check_edges(batch, *header.n) || !place_edges(batch, entries))
+            return changed_between_passes(in.token_line());
+    }
+    if (status == Triple::incomplete) in.check_rest_of_gzip();
+    if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
+    if (triples != first.triples || status != first.ending || in.token_line() != first.end_line)
+        return changed_between_passes(in.token_line());
+    return std::nullopt;
+}
+
+static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line, const Memory_room& room) {
     if (n < 0) return fault_at(line, "negative vertex count " + std::to_string(n));
     if (n == INT64_MAX) return fault_at(line, "vertex count " + std::to_string(n) + " is too large");
-    if (exceeds_memory(n))
-        return fault_at(line, "not enough memory for " + std::to_string(n) + " vertices on this machine");
+    if (auto shortfall = memory_shortfall(n, 0, room)) return fault_at(line, *shortfall);
     return std::nullopt;
 }
 
@@ -190,13 +301,13 @@ static std::string hidden_header(const Header_clues& clues) {
 }
 
 static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
-                                               const Header_clues& clues) {
+                                               const Header_clues& clues, const Memory_room& room) {
     if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!header)
         return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
                                hidden_header(clues));
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
-    return check_vertex_count(*header->n, header->line_number);
+    return check_vertex_count(*header->n, header->line_number, room);
 }
 
 static Read_outcome load(const std::string& file, bool echo_header) {
@@ -211,6 +322,7 @@ static Read_outcome load(const std::string& file, bool echo_header) {
         outcome.fault = fault_at(0, reason);
         return outcome;
     }
+    const Memory_room room = measure_memory_room();
     Token_reader in(*path);
     if (!in.is_open()) {
         outcome.fault = fault_at(0, std::string("cannot open: ") + std::strerror(in.read_error()));
@@ -218,7 +330,7 @@ static Read_outcome load(const std::string& file, bool echo_header) {
     }
     Header_clues clues;
     const std::optional<Instance_header> header = find_header(in, &clues);
-    if ((outcome.fault = check_header(header, in, clues))) return outcome;
+    if ((outcome.fault = check_header(header, in, clues, room))) return outcome;
     if (echo_header) std::cout << header->line << std::endl;
     if (!header->n_token.empty())
         outcome.notes.push_back(
@@ -230,10 +342,18 @@ static Read_outcome load(const std::string& file, bool echo_header) {
                                               " bytes were read and echoed"));
 
     const int64_t n = *header->n;
-    adjacency_list.resize(static_cast<std::size_t>(n) + 1);
-    indicator.assign(static_cast<std::size_t>(n) + 1, false);
-    if ((outcome.fault = read_edges(in, *header, outcome))) return outcome;
-    const uint64_t edges = simplify_neighbour_lists();
+    begin_graph(n);
+    First_pass first;
+    first.identity = in.identity();
+    if ((outcome.fault = count_pass(in, *header, first, outcome))) return outcome;
+    const uint64_t entries = counted_entries();
+    if (auto shortfall = memory_shortfall(n, entries, room)) {
+        outcome.fault = fault_at(header->line_number, *shortfall);
+        return outcome;
+    }
+    allocate_neighbour_entries(entries);
+    if ((outcome.fault = place_pass(in, *header, first, entries))) return outcome;
+    const uint64_t edges = finish_graph(n, entries);
     if (edges == 0 && runs_past_carriage_return(header->line))
         outcome.notes.push_back(fault_at(header->line_number,
                                          "no edge read: the header line runs on past carriage returns, "
@@ -243,27 +363,50 @@ static Read_outcome load(const std::string& file, bool echo_header) {
         outcome.notes.push_back(fault_at(
             header->line_number, "header announces " + edge_count_text(*header->edge_count) + ", the file holds " +
                                      edge_count_text(static_cast<int64_t>(edges)) + " (repeats counted once)"));
-    size_containers(n);
     return outcome;
 }
 
-// The edges ends[2k], ends[2k+1] taken in batches, each checked and entered as a batch of the file.
-static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_count) {
-    Read_outcome outcome;
-    if ((outcome.fault = check_vertex_count(n, 0))) return outcome;
-    adjacency_list.resize(static_cast<std::size_t>(n) + 1);
-    indicator.assign(static_cast<std::size_t>(n) + 1, false);
+// Hands the edges ends[2k], ends[2k+1] to step in batches as the file's are read, each edge's
+// line being its number; the first fault that step finds ends the walk.
+template <class Step>
+static std::optional<Input_fault> for_each_batch(const int64_t* ends, std::size_t edge_count, Step step) {
     std::vector<Edge_triple> batch;
     batch.reserve(triple_batch);
     for (std::size_t first = 0; first < edge_count; first += triple_batch) {
         batch.clear();
         for (std::size_t k = first; k < edge_count && k < first + triple_batch; ++k)
             batch.push_back({ends[2 * k], ends[2 * k + 1], k + 1});
-        if ((outcome.fault = check_triples(batch, n, ""))) return outcome;
-        enter_triples(batch);
+        if (auto fault = step(batch)) return fault;
     }
-    simplify_neighbour_lists();
-    size_containers(n);
+    return std::nullopt;
+}
+
+// The edges held in memory, through the steps of the file's two passes.
+static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    Read_outcome outcome;
+    const Memory_room room = measure_memory_room();
+    if ((outcome.fault = check_vertex_count(n, 0, room))) return outcome;
+    begin_graph(n);
+    outcome.fault = for_each_batch(ends, edge_count, [n](const std::vector<Edge_triple>& batch) {
+        std::optional<Input_fault> fault = check_edges(batch, n);
+        if (!fault) count_edges(batch);
+        return fault;
+    });
+    if (outcome.fault) return outcome;
+    const uint64_t entries = counted_entries();
+    if (auto shortfall = memory_shortfall(n, entries, room)) {
+        outcome.fault = fault_at(0, *shortfall);
+        return outcome;
+    }
+    allocate_neighbour_entries(entries);
+    outcome.fault = for_each_batch(ends, edge_count, [n, entries](const std::vector<Edge_triple>& batch) {
+        std::optional<Input_fault> fault;
+        if (check_edges(batch, n) || !place_edges(batch, entries))
+            fault = fault_at(0, "the edges changed while they were read");
+        return fault;
+    });
+    if (outcome.fault) return outcome;
+    finish_graph(n, entries);
     return outcome;
 }
 

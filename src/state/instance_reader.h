@@ -1,6 +1,8 @@
 // The instance reader: loads the graph of the instance file into the shared state.
 #pragma once
 
+#include "state/instance_format.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +19,10 @@ struct Read_outcome {
     std::vector<Input_fault> notes;   // defects that do not stop the run, for standard error
 };
 
-// Opens the file, finds and echoes the header line, reads the edges and sizes every
-// per-vertex and per-colour container to n+1 slots. Neighbour lists come out simple: each
+// Opens the file, finds and echoes the header line, reads the edges in two passes (counting,
+// then placing) and sizes every per-vertex and per-colour container to n+1 slots. Refuses a
+// graph whose run would not fit in the memory this process may use, and a file that changes
+// between the passes. Neighbour lists come out simple: each
 // neighbour once, in the order of its first appearance, without growth slack. On a fault
 // the shared state is left partly filled and must not be used. Without echo_header nothing
 // is written on standard output.
@@ -28,6 +32,36 @@ Read_outcome read_instance(const std::string& file, bool echo_header = true);
 // the edge section of a file, with the same rules and the same neighbour lists for the same
 // edges in the same order. A fault's line is the number (from 1) of the edge it names.
 Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count);
+
+// The steps by which edges enter the graph, for the file and for any other source of edges that
+// can be gone through twice, giving the same edges in the same order (an array, say):
+//   1. memory_shortfall(n, 0, room) must be empty, then begin_graph(n);
+//   2. first pass: for each batch, check_edges, which must find no fault, then count_edges;
+//   3. memory_shortfall(n, counted_entries(), room) must be empty, then
+//      allocate_neighbour_entries(counted_entries());
+//   4. second pass: place_edges on the same batches in the same order; false means that the
+//      edges are not those counted;
+//   5. finish_graph(n, entries), which returns the number of distinct edges.
+// A source whose second pass differs must be refused, and the state cleared.
+
+// Sizes the n+1 neighbour lists, all empty, and indicator.
+void begin_graph(int64_t n);
+// The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself;
+// origin, when not empty, says how n was read, for the reason.
+std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, int64_t n,
+                                       const std::string& origin = {});
+// Counts each edge of the batch in both of its vertices' lists (sizes only, no entries yet).
+void count_edges(const std::vector<Edge_triple>& batch);
+// The number of entries counted over all lists.
+uint64_t counted_entries();
+// Takes one block for all entries and gives each list its slice, empty.
+void allocate_neighbour_entries(uint64_t entries);
+// Enters each edge of the batch in both lists, in batch order. False, at the first edge that
+// would overfill a list's slice: those are not the edges counted.
+bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries);
+// Drops repeats (keeping first appearances in order), gives back the block's unused end, and
+// sizes every other container. Returns the number of distinct edges.
+uint64_t finish_graph(int64_t n, uint64_t entries);
 
 // read_instance for the driver: writes the notes as warnings and, on a fault, writes
 // "in_file error" with the reason and ends the process with exit status 1.

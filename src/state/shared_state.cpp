@@ -1,7 +1,8 @@
 // Definitions of the process-wide search state declared in shared_state.h.
 #include "state/shared_state.h"
 
-std::vector<std::vector<int64_t>> adjacency_list;
+std::unique_ptr<int64_t[], Free_block> neighbour_entries;
+std::vector<Neighbour_list> adjacency_list;
 Vertex_vec_with_index remaining_vertex;
 
 std::vector<int64_t> vertex_color;
@@ -29,10 +30,10 @@ std::vector<uint64_t> sat_begin_pos;
 
 std::vector<std::vector<int64_t>> all_independent_set;
 std::vector<uint64_t> all_lb;
-std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list;
+std::vector<std::vector<Neighbour_list>> all_independent_set_adjacency_list;
 
 void clear_shared_state() {
-    adjacency_list = {};
+    adjacency_list = std::vector<Neighbour_list>();
     remaining_vertex = {};
     vertex_color = {};
     color_num = 0;
@@ -55,7 +56,8 @@ void clear_shared_state() {
     sat_begin_pos = {};
     all_independent_set = {};
     all_lb = {};
-    all_independent_set_adjacency_list = {};
+    all_independent_set_adjacency_list = std::vector<std::vector<Neighbour_list>>();
+    neighbour_entries = {};
 }
 
 double seconds_since_start() {

@@ -12,8 +12,11 @@
 // every user resets what it touched by walking the same lists again, never by sweeping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 // A vertex set with constant-time removal by exchange with the last element.
@@ -38,9 +41,59 @@ struct Vertex_vec_with_index {
     }
 };
 
+// A neighbour list: a slice of neighbour_entries that this list alone uses. It only shrinks
+// from the back; moving it hands the slice over and leaves the source empty, so a list is never
+// copied and no two lists share an entry.
+class Neighbour_list {
+  public:
+    Neighbour_list() = default;
+    Neighbour_list(int64_t* first, std::size_t size) : first_(first), size_(size) {}
+    Neighbour_list(const Neighbour_list&) = delete;
+    Neighbour_list& operator=(const Neighbour_list&) = delete;
+    Neighbour_list(Neighbour_list&& other) noexcept : first_(other.first_), size_(other.size_) {
+        other.first_ = nullptr;
+        other.size_ = 0;
+    }
+    Neighbour_list& operator=(Neighbour_list&& other) noexcept {
+        if (this == &other) return *this;
+        first_ = other.first_;
+        size_ = other.size_;
+        other.first_ = nullptr;
+        other.size_ = 0;
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    int64_t& operator[](std::size_t p) { return first_[p]; }
+    const int64_t& operator[](std::size_t p) const { return first_[p]; }
+    int64_t* begin() { return first_; }
+    int64_t* end() { return first_ + size_; }
+    const int64_t* begin() const { return first_; }
+    const int64_t* end() const { return first_ + size_; }
+    int64_t* data() { return first_; }
+    const int64_t* data() const { return first_; }
+    int64_t& front() { return first_[0]; }
+    const int64_t& front() const { return first_[0]; }
+    int64_t& back() { return first_[size_ - 1]; }
+    const int64_t& back() const { return first_[size_ - 1]; }
+    void pop_back() { --size_; }
+
+  private:
+    int64_t* first_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Releases a block taken with std::malloc.
+struct Free_block {
+    void operator()(int64_t* block) const { std::free(block); }
+};
+
 // Graph.
+// The entries of every neighbour list in one block, list after list in vertex order.
+extern std::unique_ptr<int64_t[], Free_block> neighbour_entries;
 // n+1 lists: neighbours in the reduced graph; removed vertices have empty lists; its length n+1 never changes.
-extern std::vector<std::vector<int64_t>> adjacency_list;
+extern std::vector<Neighbour_list> adjacency_list;
 // Vertices not yet removed by the reduction; vec starts as 1..n.
 extern Vertex_vec_with_index remaining_vertex;
 
@@ -97,7 +150,7 @@ extern std::vector<std::vector<int64_t>> all_independent_set;
 // The bound with which they were removed.
 extern std::vector<uint64_t> all_lb;
 // Each removed vertex's neighbour list at its removal.
-extern std::vector<std::vector<std::vector<int64_t>>> all_independent_set_adjacency_list;
+extern std::vector<std::vector<Neighbour_list>> all_independent_set_adjacency_list;
 
 // Returns every global above to its program-start state (empty containers, zero scalars), so
 // that one process can load several instances in turn (tests, fuzzing).

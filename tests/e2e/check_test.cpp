@@ -167,9 +167,9 @@ std::string all_colours_distinct(const std::string& solver_out) {
     return text;
 }
 
-// Whatever the solver refuses, the checker refuses with the same reason on the same line;
-// whatever the solver reads, the checker reads alike and accepts the solver's solution file,
-// with the same warning when the edge section ends early. The same holds for a gzip copy.
+// Whatever the solver refuses, the checker refuses with the same reason on the same line (for
+// memory, the same kind of reason); whatever the solver reads, the checker reads alike and
+// accepts the solver's solution file, with the same warning when the edge section ends early. The same holds for a gzip copy.
 TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
     const std::string solution = write_temp_file("");
     for (const std::string& file : corpus_files()) {
@@ -192,7 +192,13 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
             EXPECT_EQ(check.out.rfind("valid: ", 0), 0u) << check.out;
         } else {
             EXPECT_EQ(check.status, 2);
-            EXPECT_EQ(check.out, reason);
+            // A refusal for memory names the solver's estimate of its whole run and the room it
+            // measured at that moment; the checker, which holds far less, gives its own figures.
+            const std::size_t memory = reason.find(": not enough memory");
+            if (memory != std::string::npos)
+                EXPECT_EQ(check.out.substr(0, memory + 19), reason.substr(0, memory + 19));
+            else
+                EXPECT_EQ(check.out, reason);
         }
         EXPECT_EQ(check.err, warning);
 

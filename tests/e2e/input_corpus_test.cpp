@@ -59,13 +59,9 @@ const std::vector<Corpus_case> corpus = {
     {"number-too-large-for-64-bits-in-header.col", {}, refused, 1, no_count},
     {"negative-n.col", {}, refused, 1, ":2: negative vertex count -3"},
     {"huge-n-int64-max.col", {}, refused, 1, ":2: vertex count 9223372036854775807 is too large"},
-    // A count that parses but cannot be held: the header was echoed before the sizing failed.
-    {"huge-n-beyond-size.col",
-     {},
-     refused,
-     1,
-     ":2: not enough memory for 4611686018427387904 vertices on this machine"},
-    {"huge-n-beyond-memory.col", {}, refused, 1, ":2: not enough memory for 100000000000000 vertices on this machine"},
+    // A count that parses but whose run cannot be held, refused before anything is sized.
+    {"huge-n-beyond-size.col", {}, refused, 1, ":2: not enough memory: the run needs more than"},
+    {"huge-n-beyond-memory.col", {}, refused, 1, ":2: not enough memory: the run needs about"},
     // No vertices.
     {"zero-n-no-edges.col",
      {},

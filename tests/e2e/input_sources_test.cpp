@@ -162,12 +162,11 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                     quoted(dir / "other.col") + " " + quoted(replaced) + "; tail -n 1; }; exit ${PIPESTATUS[0]}",
                 "wrong answer\n",
                 "sparsecol: " + replaced.string() + ": the file was replaced by another after it was read"),
+        // Rewritten while the header is echoed, between the reader's two readings of the file.
         refused("the file rewritten in place while the run goes on", "/bin/bash",
                 bin + " -f " + quoted(rewritten) + options + " | { head -c 1 > " + quoted(dir / "first") + "; cat " +
                     quoted(dir / "other.col") + " > " + quoted(rewritten) + "; tail -n 1; }; exit ${PIPESTATUS[0]}",
-                "wrong answer\n",
-                "sparsecol: " + rewritten.string() +
-                    ": the file changed (size or modification time) after it was read"),
+                "in_file error\n", "sparsecol: " + rewritten.string() + ": the file changed while it was being read"),
     };
 
     const Run_result reference = run_sparsecol({"-f", plain.string(), "-s", "1", "-t", "0"});

@@ -28,9 +28,9 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// Headers whose graph cannot be held in a 1 GB address space: the per-vertex containers fail
-// at their first allocation (2e9 neighbour lists), at a later one (3e7 lists fit, the
-// per-colour counters beside them do not), or cannot even be sized (9e18 slots).
+// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices), a
+// few times beyond it (3e7 vertices, whose neighbour lists alone would fit), or beyond any
+// count of bytes (9e18 vertices). Each is refused from the header, before anything is sized.
 struct Oversized_header {
     const char* name;
     const char* header;
@@ -47,17 +47,28 @@ TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
     for (const Oversized_header& row : oversized_headers) {
         SCOPED_TRACE(row.name);
         const std::string path = write_temp_file(std::string(row.header) + "e 1 2\n");
-        const std::string script =
-            std::string("ulimit -v 1000000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "'";
+        const std::string script = std::string("ulimit -v 1000000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "'";
         const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
         unlink(path.c_str());
         EXPECT_EQ(run.status, 1) << run.out << run.err; // a signal would show as 128 + signal
-        const std::string header_line = std::string(row.header).substr(0, std::string(row.header).size() - 1);
-        // Refused from the header when the machine's memory cannot hold it, else on the failed
-        // allocation after the echo.
-        EXPECT_TRUE(run.out == "in_file error\n" || run.out == header_line + "\nin_file error\n") << run.out;
-        EXPECT_NE(run.err.find("sparsecol: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "in_file error\n");
+        EXPECT_NE(run.err.find("sparsecol: " + path + ":1: not enough memory: the run needs"), std::string::npos)
+            << run.err;
+        // The limit that the machine's memory, or the address space limit, sets.
+        EXPECT_TRUE(run.err.find("(address space limit (RLIMIT_AS, ulimit -v) of 976 MB)") != std::string::npos ||
+                    run.err.find("(available memory)") != std::string::npos)
+            << run.err;
     }
+}
+
+// Under the same limit, a graph whose run fits is admitted and runs to its report.
+TEST(ResourceLimits, GraphThatFitsUnderTheLimitRuns) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+    const std::string path = write_temp_file(instance_text(100000, {{1, 2}, {2, 3}, {3, 1}}));
+    const std::string script = std::string("ulimit -v 1000000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "' -t 0";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" color num = 3\n"), std::string::npos) << run.out;
 }
 
 // Runs the executable on the file with standard output on the given descriptor and standard
@@ -79,9 +90,9 @@ int run_with_stdout(int stdout_fd, const std::string& path) {
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     const std::string binary = SPARSECOL_BINARY;
-    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
-                               const_cast<char*>(path.c_str()), const_cast<char*>("-t"),
-                               const_cast<char*>("0"), nullptr};
+    std::vector<char*> argv = {
+        const_cast<char*>(binary.c_str()), const_cast<char*>("-f"), const_cast<char*>(path.c_str()),
+        const_cast<char*>("-t"),           const_cast<char*>("0"),  nullptr};
     pid_t pid = 0;
     int wait_status = -1;
     EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv.data(), environ), 0);

@@ -33,12 +33,12 @@ void load(int64_t n, const Edge_list& edges, uint64_t samples = 1, int32_t start
 // untouched, indicator clear, no draw beyond the ones expected.
 int64_t search(int64_t lb, std::vector<int> script) {
     const std::vector<int64_t> vec = remaining_vertex.vec;
-    const auto lists = adjacency_list;
+    const Entry_lists lists = entries_of(adjacency_list);
     script_rand(std::move(script));
     const int64_t bound = find_color_lower_bound2(lb);
     EXPECT_TRUE(indicator_clear());
     EXPECT_EQ(remaining_vertex.vec, vec);
-    EXPECT_EQ(adjacency_list, lists);
+    EXPECT_EQ(entries_of(adjacency_list), lists);
     return bound;
 }
 

@@ -83,7 +83,7 @@ TEST_F(Saturation, PathHandTraced) {
 TEST_F(Saturation, SevenVerticesHandTraced) {
     load_graph_for_search(
         7, {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}});
-    ASSERT_EQ(adjacency_list[2], (std::vector<int64_t>{3, 4, 5, 6}));
+    ASSERT_EQ(entries_of(adjacency_list[2]), (std::vector<int64_t>{3, 4, 5, 6}));
     vertex_sorted = {1, 2, 3, 4, 5, 6, 7};
     best_color_num = 4;
     script_rand({0, 0, 6, 8, 3, 6, 1});
@@ -213,7 +213,7 @@ TEST_F(Saturation, EmptyOrderDrawsNothing) {
     vertex_sorted.clear();
     all_independent_set = {{1, 2, 3}};
     all_lb = {1};
-    all_independent_set_adjacency_list = {{{}, {}, {}}};
+    all_independent_set_adjacency_list = held_frames({{{}, {}, {}}});
     script_rand({});
     record_every_pick();
     sequential_color_pure_saturability();

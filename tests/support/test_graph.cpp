@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <unistd.h>
 
@@ -18,7 +19,41 @@ struct Temporary_files {
     }
 };
 Temporary_files temporary_files;
+
+// The entries of the lists that tests make, never moved while the process runs.
+std::deque<std::vector<int64_t>> held_entries;
 } // namespace
+
+std::vector<int64_t> entries_of(const Neighbour_list& list) {
+    return {list.begin(), list.end()};
+}
+
+Entry_lists entries_of(const std::vector<Neighbour_list>& lists) {
+    Entry_lists entries;
+    for (const Neighbour_list& list : lists) entries.push_back(entries_of(list));
+    return entries;
+}
+
+std::vector<Entry_lists> entries_of(const std::vector<std::vector<Neighbour_list>>& frames) {
+    std::vector<Entry_lists> entries;
+    for (const std::vector<Neighbour_list>& frame : frames) entries.push_back(entries_of(frame));
+    return entries;
+}
+
+std::vector<Neighbour_list> held_lists(const Entry_lists& lists) {
+    std::vector<Neighbour_list> held;
+    for (const std::vector<int64_t>& entries : lists) {
+        std::vector<int64_t>& kept = held_entries.emplace_back(entries);
+        held.emplace_back(kept.data(), kept.size());
+    }
+    return held;
+}
+
+std::vector<std::vector<Neighbour_list>> held_frames(const std::vector<Entry_lists>& frames) {
+    std::vector<std::vector<Neighbour_list>> held;
+    for (const Entry_lists& frame : frames) held.push_back(held_lists(frame));
+    return held;
+}
 
 std::string write_temp_file(const std::string& text) {
     char path[] = "/tmp/sparsecol-test-XXXXXX";

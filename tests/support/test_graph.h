@@ -1,6 +1,8 @@
 // Loading small graphs into the shared state for unit tests.
 #pragma once
 
+#include "state/shared_state.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -8,6 +10,18 @@
 #include <vector>
 
 using Edge_list = std::vector<std::pair<int64_t, int64_t>>;
+
+using Entry_lists = std::vector<std::vector<int64_t>>;
+
+// The entries of neighbour lists, as plain vectors that tests can keep and compare.
+std::vector<int64_t> entries_of(const Neighbour_list& list);
+Entry_lists entries_of(const std::vector<Neighbour_list>& lists);
+std::vector<Entry_lists> entries_of(const std::vector<std::vector<Neighbour_list>>& frames);
+
+// Neighbour lists holding these entries, in storage that lasts as long as the test process:
+// one list per vector, or one frame of lists per element.
+std::vector<Neighbour_list> held_lists(const Entry_lists& lists);
+std::vector<std::vector<Neighbour_list>> held_frames(const std::vector<Entry_lists>& frames);
 
 // Writes the text to a fresh temporary file, removed when the test process ends, and returns
 // its path.

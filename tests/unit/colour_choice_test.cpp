@@ -222,10 +222,10 @@ TEST_P(FinishPass, CommitsOnlyWhenBetterAndBlanksTheColouring) {
     const Finish_case& c = GetParam();
     load_coloured(4, {{1, 2}, {2, 3}}, {{1, 0}, {2, 1}, {3, 0}}, c.colours_open);
     if (c.with_frame) {
-        adjacency_list[4].clear();
+        adjacency_list[4] = {};
         all_independent_set = {{4}};
         all_lb = {3};
-        all_independent_set_adjacency_list = {{{}}};
+        all_independent_set_adjacency_list = held_frames({{{}}});
     }
     best_color_num = c.incumbent_colours;
     const std::vector<int64_t> old_incumbent = {-1, 2, 1, 0, 2};

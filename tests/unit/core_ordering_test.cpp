@@ -75,11 +75,11 @@ TEST_P(CoreOrdering, MatchesTheHandTracedOrder) {
     load_graph(c.n, c.edges);
     set_remaining(c.vec);
     vertex_sorted = {9, 9, 9, 9, 9, 9, 9, 9}; // stale contents are replaced
-    const std::vector<std::vector<int64_t>> lists = adjacency_list;
+    const Entry_lists lists = entries_of(adjacency_list);
     kcore_decomposition();
     EXPECT_EQ(vertex_sorted, c.expected);
     EXPECT_EQ(remaining_vertex.vec, c.vec);
-    EXPECT_EQ(adjacency_list, lists);
+    EXPECT_EQ(entries_of(adjacency_list), lists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CoreOrdering, ::testing::ValuesIn(order_cases),
@@ -208,7 +208,7 @@ TEST(CoreOrderPass, EmptyOrderGoesStraightToTheEndSteps) {
     set_remaining({});
     all_independent_set = {{1, 2, 3}};
     all_lb = {1};
-    all_independent_set_adjacency_list = {{{}, {}, {}}};
+    all_independent_set_adjacency_list = held_frames({{{}, {}, {}}});
     sequential_color_kcore();
     EXPECT_TRUE(vertex_sorted.empty());
     EXPECT_EQ(color_num, 1u);

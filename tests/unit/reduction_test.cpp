@@ -34,22 +34,22 @@ TEST(Reduction, PathOfFiveWithBoundTwo) {
     ASSERT_TRUE(remove_independent_set(2));
     EXPECT_EQ(all_independent_set, (Lists{{1, 5}}));
     EXPECT_EQ(all_lb, (std::vector<uint64_t>{2}));
-    EXPECT_EQ(all_independent_set_adjacency_list, (std::vector<Lists>{{{2}, {4}}}));
+    EXPECT_EQ(entries_of(all_independent_set_adjacency_list), (std::vector<Lists>{{{2}, {4}}}));
     EXPECT_EQ(remaining_vertex.vec, (Vertices{4, 2, 3}));
     EXPECT_EQ(remaining_vertex.index, (Vertices{-1, -1, 1, 2, 0, -1}));
-    EXPECT_EQ(adjacency_list, (Lists{{}, {}, {3}, {2, 4}, {3}, {}}));
+    EXPECT_EQ(entries_of(adjacency_list), (Lists{{}, {}, {3}, {2, 4}, {3}, {}}));
     EXPECT_GE(reduce_time, 0.0);
     EXPECT_TRUE(indicator_clear());
 }
 
 TEST(Reduction, ChoosingTheSetLeavesTheGraphAlone) {
     load_graph_for_search(5, path_of_five);
-    const Lists lists = adjacency_list;
+    const Lists lists = entries_of(adjacency_list);
     ASSERT_TRUE(find_independent_set_sequentially(2));
     EXPECT_EQ(all_independent_set, (Lists{{1, 5}}));
     EXPECT_EQ(all_lb, (std::vector<uint64_t>{2}));
     EXPECT_TRUE(all_independent_set_adjacency_list.empty());
-    EXPECT_EQ(adjacency_list, lists);
+    EXPECT_EQ(entries_of(adjacency_list), lists);
     EXPECT_EQ(remaining_vertex.vec, (Vertices{1, 2, 3, 4, 5}));
     EXPECT_TRUE(indicator_clear());
 }
@@ -68,7 +68,7 @@ TEST_P(ReductionChoice, TakesTheGreedySetOfDegreesBelowTheBound) {
     const Set_case& c = GetParam();
     load_graph_for_search(c.n, c.edges);
     reduce_time = -1;
-    const Lists lists = adjacency_list;
+    const Lists lists = entries_of(adjacency_list);
     const Vertices vec = remaining_vertex.vec;
     const bool removed = remove_independent_set(c.lb);
     EXPECT_EQ(removed, !c.taken.empty());
@@ -77,7 +77,7 @@ TEST_P(ReductionChoice, TakesTheGreedySetOfDegreesBelowTheBound) {
     if (!removed) {
         EXPECT_TRUE(all_independent_set.empty());
         EXPECT_EQ(reduce_time, -1);
-        EXPECT_EQ(adjacency_list, lists);
+        EXPECT_EQ(entries_of(adjacency_list), lists);
         EXPECT_EQ(remaining_vertex.vec, vec);
         return;
     }
@@ -86,7 +86,7 @@ TEST_P(ReductionChoice, TakesTheGreedySetOfDegreesBelowTheBound) {
     EXPECT_EQ(all_lb[0], static_cast<uint64_t>(c.lb));
     EXPECT_EQ(all_independent_set_adjacency_list[0].size(), c.taken.size());
     for (std::size_t j = 0; j < c.taken.size(); ++j)
-        EXPECT_EQ(all_independent_set_adjacency_list[0][j], lists[c.taken[j]]) << "vertex " << c.taken[j];
+        EXPECT_EQ(entries_of(all_independent_set_adjacency_list[0][j]), lists[c.taken[j]]) << "vertex " << c.taken[j];
 }
 
 const Edge_list triangle = {{1, 2}, {1, 3}, {2, 3}};
@@ -114,7 +114,7 @@ TEST(Reduction, NeighbourLosesTheVertexByExchangeWithItsLast) {
     load_graph_for_search(5, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 4}, {4, 5}, {5, 2}});
     ASSERT_TRUE(remove_independent_set(2));
     EXPECT_EQ(all_independent_set, (Lists{{3}}));
-    EXPECT_EQ(adjacency_list[1], (Vertices{2, 5, 4}));
+    EXPECT_EQ(entries_of(adjacency_list[1]), (Vertices{2, 5, 4}));
     EXPECT_EQ(remaining_vertex.vec, (Vertices{1, 2, 5, 4}));
 }
 
@@ -129,7 +129,7 @@ TEST(Reduction, SecondFrameScansTheReorderedVertices) {
     ASSERT_TRUE(remove_independent_set(1));
     EXPECT_EQ(all_independent_set, (Lists{{1, 6}, {7, 2}}));
     EXPECT_EQ(all_lb, (std::vector<uint64_t>{2, 1}));
-    EXPECT_EQ(all_independent_set_adjacency_list, (std::vector<Lists>{{{2}, {7}}, {{}, {}}}));
+    EXPECT_EQ(entries_of(all_independent_set_adjacency_list), (std::vector<Lists>{{{2}, {7}}, {{}, {}}}));
     EXPECT_EQ(remaining_vertex.vec, (Vertices{5, 4, 3}));
     EXPECT_FALSE(remove_independent_set(1));
     EXPECT_TRUE(stacks_in_step());
@@ -173,7 +173,7 @@ TEST(Reduction, InvariantsHoldOnRandomGraphs) {
             ASSERT_EQ(all_independent_set.size(), frames + (removed ? 1 : 0));
             if (removed) {
                 const Vertices& set = all_independent_set.back();
-                const Lists& saved = all_independent_set_adjacency_list.back();
+                const std::vector<Neighbour_list>& saved = all_independent_set_adjacency_list.back();
                 ASSERT_EQ(saved.size(), set.size());
                 ASSERT_EQ(all_lb.back(), static_cast<uint64_t>(lb));
                 for (std::size_t j = 0; j < set.size(); ++j) {

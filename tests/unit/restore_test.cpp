@@ -30,7 +30,7 @@ void colour_pass(std::initializer_list<std::pair<int64_t, int64_t>> colours, uin
 void push_frame(Vertices set, uint64_t lb, std::vector<Vertices> saved) {
     all_independent_set.push_back(std::move(set));
     all_lb.push_back(lb);
-    all_independent_set_adjacency_list.push_back(std::move(saved));
+    all_independent_set_adjacency_list.push_back(held_lists(saved));
 }
 
 // Runs the restoration and checks that it left the remaining vertices' colours alone and

@@ -3,7 +3,7 @@
 // table of hand-written tricky cases, inputs larger than Token_reader's block with tokens
 // across the block boundary, generated token soups and random mutations of instance files.
 //
-// read_triple takes a fast path only while at least 256 bytes of the block remain, so the
+// read_triples takes a fast path only while at least 256 bytes of the block remain, so the
 // short cases are also run with a few triples before them and a few hundred bytes after.
 // Some inputs are also given gzip-compressed to Token_reader, against the stream on the text.
 #include "../../fuzz/token_oracle.h"
@@ -224,6 +224,22 @@ TEST(TokenReaderDifferential, HandWrittenInputs) {
         expect_agreement(files, "e 1 2\ne 2 3\n" + bytes + "\n" + plain_triples(60), random, 4,
                          "hand-written case between triples");
     }
+}
+
+// Vertex numbers of every length from 1 to 20 digits, with and without a sign, where the fast
+// path reads them: its digit scan takes eight bytes at a time and must give every length its
+// value, and give up at the lengths that may not fit.
+TEST(TokenReaderDifferential, NumbersOfEveryLength) {
+    const std::string digits = "98765432109876543210";
+    std::string bytes = plain_triples(3);
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::string number = digits.substr(digits.size() - length);
+        bytes += "e " + number + " -" + number + "\ne +" + number + " " + std::to_string(length) + "\n";
+        bytes += "e " + std::string(length, '9') + " " + std::string(length, '0') + "\n";
+    }
+    Token_files files;
+    std::mt19937 random(7);
+    expect_agreement(files, bytes + plain_triples(60), random, 4, "numbers of every length");
 }
 
 // Tokens placed across the first and the second boundary of Token_reader's block, with the
