@@ -6,10 +6,14 @@
 
 #include <iostream>
 
-void output_graph_size() {
+uint64_t remaining_edge_count() {
     uint64_t entries = 0;
     for (const int64_t v : remaining_vertex.vec) entries += adjacency_list[v].size();
-    std::cout << "p e " << remaining_vertex.vec.size() << ' ' << entries / 2 << std::endl;
+    return entries / 2;
+}
+
+void output_graph_size() {
+    std::cout << "p e " << remaining_vertex.vec.size() << ' ' << remaining_edge_count() << std::endl;
 }
 
 void print_report() {

@@ -1,6 +1,11 @@
 // The report printed on standard output at the end of the run.
 #pragma once
 
+#include <cstdint>
+
+// The number of edges among the remaining vertices.
+uint64_t remaining_edge_count();
+
 // "p e ", the number of remaining vertices, a blank and the number of edges among them.
 void output_graph_size();
 

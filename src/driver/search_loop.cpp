@@ -10,6 +10,7 @@
 #include "state/shared_state.h"
 
 #include <iostream>
+#include <sstream>
 
 volatile std::sig_atomic_t search_stop_requested = 0;
 volatile std::sig_atomic_t search_has_colouring = 0;
@@ -19,17 +20,33 @@ uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
     return doubled > static_cast<uint64_t>(bms_ceiling) ? 1 : doubled;
 }
 
-// One progress line; seconds is the processor time last measured by the search.
-static void report_progress(uint64_t iteration, double seconds, const char* event) {
-    std::cerr << "c iteration " << iteration << " time " << seconds << " " << event << ": colours ";
-    if (best_color_num == adjacency_list.size())
-        std::cerr << "none";
+std::string progress_line(const Progress_event& event) {
+    std::ostringstream line;
+    line << "c iteration " << event.iteration << " time " << event.seconds << " " << event.what << ": colours ";
+    if (event.colours)
+        line << *event.colours;
     else
-        std::cerr << best_color_num;
-    std::cerr << " bound " << max_clique_size << " remaining " << remaining_vertex.vec.size() << std::endl;
+        line << "none";
+    line << " bound " << event.bound << " remaining " << event.remaining;
+    return line.str();
+}
+
+static void write_progress_line(const Progress_event& event) {
+    std::cerr << progress_line(event) << std::endl;
+}
+
+// Hands one event to the sink; seconds is the processor time last measured by the search.
+static void report_progress(const Progress_sink& sink, uint64_t iteration, double seconds, const char* what) {
+    std::optional<uint64_t> colours;
+    if (best_color_num != adjacency_list.size()) colours = best_color_num;
+    sink({iteration, seconds, what, colours, max_clique_size, remaining_vertex.vec.size()});
 }
 
 void run_search(int64_t bms_ceiling, int64_t time_limit, bool progress) {
+    run_search(bms_ceiling, time_limit, progress ? Progress_sink(write_progress_line) : Progress_sink());
+}
+
+void run_search(int64_t bms_ceiling, int64_t time_limit, const Progress_sink& sink) {
     const uint64_t no_colouring = adjacency_list.size();
     if (no_colouring <= 1) return;
     start_t = std::clock();
@@ -41,19 +58,19 @@ void run_search(int64_t bms_ceiling, int64_t time_limit, bool progress) {
         const int64_t clique_before = max_clique_size;
         const uint64_t colours_before = best_color_num;
         const int64_t bound = find_color_lower_bound2(reduce_again ? 0 : previous_bound);
-        if (progress && max_clique_size > clique_before) report_progress(iteration, last_measured, "bound rose");
+        if (sink && max_clique_size > clique_before) report_progress(sink, iteration, last_measured, "bound rose");
         bool removed = false;
         if (reduce_again || previous_bound < bound)
             removed = remove_independent_set(bound);
         else
             bms_count = widened_sample_count(bms_count, bms_ceiling);
-        if (progress && removed) report_progress(iteration, last_measured = reduce_time, "reduced");
+        if (sink && removed) report_progress(sink, iteration, last_measured = reduce_time, "reduced");
         if (best_color_num == no_colouring || removed)
             sequential_color_kcore();
         else
             sequential_color_pure_saturability();
-        if (progress && best_color_num < colours_before)
-            report_progress(iteration, last_measured = best_time, "coloured");
+        if (sink && best_color_num < colours_before)
+            report_progress(sink, iteration, last_measured = best_time, "coloured");
         if (best_color_num != no_colouring) search_has_colouring = 1;
         reduce_again = removed;
         if (best_color_num == static_cast<uint64_t>(max_clique_size)) {

@@ -3,7 +3,9 @@
 // Reads: the instance file. Writes: adjacency_list, remaining_vertex and every scratch and
 // per-vertex container, sized n+1 and left in its between-operations state (indicator clear,
 // counters 0, lists empty, vertex_color all -1, index_vertex_vec all 0). The header line is
-// echoed on standard output as it was read.
+// echoed on standard output as it was read, unless the caller asks for silence. Edges held in
+// memory (the Python module's graphs) go through the same two passes of checking, counting and
+// placing.
 //
 // Beyond the plain format, the reader refuses what no colouring can serve: a vertex number
 // outside 1..n and an edge from a vertex to itself. A repeated edge is entered once.
@@ -285,6 +287,13 @@ static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_he
     return std::nullopt;
 }
 
+static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line, const Memory_room& room) {
+    if (n < 0) return fault_at(line, "negative vertex count " + std::to_string(n));
+    if (n == INT64_MAX) return fault_at(line, "vertex count " + std::to_string(n) + " is too large");
+    if (auto shortfall = memory_shortfall(n, 0, room)) return fault_at(line, *shortfall);
+    return std::nullopt;
+}
+
 // Whether text follows a carriage return in the line: lines that end in CR alone.
 static bool runs_past_carriage_return(const std::string& line) {
     const std::size_t cr = line.find('\r');
@@ -309,14 +318,10 @@ static std::optional<Input_fault> check_header(const std::optional<Instance_head
         return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
                                hidden_header(clues));
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
-    if (*header->n < 0) return fault_at(header->line_number, "negative vertex count " + std::to_string(*header->n));
-    if (*header->n == INT64_MAX)
-        return fault_at(header->line_number, "vertex count " + std::to_string(*header->n) + " is too large");
-    if (auto shortfall = memory_shortfall(*header->n, 0, room)) return fault_at(header->line_number, *shortfall);
-    return std::nullopt;
+    return check_vertex_count(*header->n, header->line_number, room);
 }
 
-static Read_outcome load(const std::string& file) {
+static Read_outcome load(const std::string& file, bool echo_header) {
     Read_outcome outcome;
     if (file.empty()) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
@@ -337,7 +342,7 @@ static Read_outcome load(const std::string& file) {
     Header_clues clues;
     const std::optional<Instance_header> header = find_header(in, &clues);
     if ((outcome.fault = check_header(header, in, clues, room))) return outcome;
-    std::cout << header->line << std::endl;
+    if (echo_header) std::cout << header->line << std::endl;
     if (!header->n_token.empty())
         outcome.notes.push_back(
             fault_at(header->line_number, count_origin(*header) + " (the number at its start; the rest is not read)"));
@@ -372,14 +377,67 @@ static Read_outcome load(const std::string& file) {
     return outcome;
 }
 
-Read_outcome read_instance(const std::string& file) {
+// Hands the edges ends[2k], ends[2k+1] to step in batches as the file's are read, each edge's
+// line being its number; the first fault that step finds ends the walk.
+template <class Step>
+static std::optional<Input_fault> for_each_batch(const int64_t* ends, std::size_t edge_count, Step step) {
+    std::vector<Edge_triple> batch;
+    batch.reserve(triple_batch);
+    for (std::size_t first = 0; first < edge_count; first += triple_batch) {
+        batch.clear();
+        for (std::size_t k = first; k < edge_count && k < first + triple_batch; ++k)
+            batch.push_back({ends[2 * k], ends[2 * k + 1], k + 1});
+        if (auto fault = step(batch)) return fault;
+    }
+    return std::nullopt;
+}
+
+// The edges held in memory, through the steps of the file's two passes.
+static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    Read_outcome outcome;
+    const Memory_room room = measure_memory_room();
+    if ((outcome.fault = check_vertex_count(n, 0, room))) return outcome;
+    begin_graph(n);
+    outcome.fault = for_each_batch(ends, edge_count, [n](const std::vector<Edge_triple>& batch) {
+        std::optional<Input_fault> fault = check_edges(batch, n);
+        if (!fault) count_edges(batch);
+        return fault;
+    });
+    if (outcome.fault) return outcome;
+    const uint64_t entries = counted_entries();
+    if (auto shortfall = memory_shortfall(n, entries, room)) {
+        outcome.fault = fault_at(0, *shortfall);
+        return outcome;
+    }
+    allocate_neighbour_entries(entries);
+    outcome.fault = for_each_batch(ends, edge_count, [n, entries](const std::vector<Edge_triple>& batch) {
+        std::optional<Input_fault> fault;
+        if (check_edges(batch, n) || !place_edges(batch, entries))
+            fault = fault_at(0, "the edges changed while they were read");
+        return fault;
+    });
+    if (outcome.fault) return outcome;
+    finish_graph(n, entries);
+    return outcome;
+}
+
+// Runs one loading step, turning a lack of memory into a fault.
+template <class Step> static Read_outcome guarded(Step step) {
     try {
-        return load(file);
+        return step();
     } catch (const std::bad_alloc&) {
         return {fault_at(0, "not enough memory for this graph"), {}};
     } catch (const std::length_error&) {
         return {fault_at(0, "vertex count too large to hold this graph"), {}};
     }
+}
+
+Read_outcome read_instance(const std::string& file, bool echo_header) {
+    return guarded([&] { return load(file, echo_header); });
+}
+
+Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    return guarded([&] { return load_pairs(n, ends, edge_count); });
 }
 
 void build(std::string file) {

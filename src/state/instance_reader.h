@@ -24,8 +24,14 @@ struct Read_outcome {
 // graph whose run would not fit in the memory this process may use, and a file that changes
 // between the passes. Neighbour lists come out simple: each
 // neighbour once, in the order of its first appearance, without growth slack. On a fault
-// the shared state is left partly filled and must not be used.
-Read_outcome read_instance(const std::string& file);
+// the shared state is left partly filled and must not be used. Without echo_header nothing
+// is written on standard output.
+Read_outcome read_instance(const std::string& file, bool echo_header = true);
+
+// Loads n vertices and the edges ends[2k]--ends[2k+1], k < edge_count, as read_instance loads
+// the edge section of a file, with the same rules and the same neighbour lists for the same
+// edges in the same order. A fault's line is the number (from 1) of the edge it names.
+Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count);
 
 // The steps by which edges enter the graph, for the file and for any other source of edges that
 // can be gone through twice, giving the same edges in the same order (an array, say):

@@ -1,5 +1,5 @@
-// The solution checker. Reads the instance file and the incumbent (best_vertex_color,
-// best_color_num); writes nothing. It never uses adjacency_list's entries, which no longer
+// The solution checker. Reads the instance file, or the edges held in memory, and the incumbent
+// (best_vertex_color, best_color_num); writes nothing. It never uses adjacency_list's entries, which no longer
 // hold the edges of reduced vertices; only its length, the loaded vertex count n+1.
 #include "state/solution_checker.h"
 
@@ -54,13 +54,29 @@ static bool colouring_fits(Token_reader& in) {
 }
 
 bool verify_fast(std::string file) {
-    Token_reader in(instance_path(file));
-    if (!in.is_open()) {
+    const std::optional<bool> proper = verify_file(file);
+    if (!proper) {
         say_verify_in_file_error();
         std::exit(1);
     }
-    if (colouring_fits(in)) return true;
+    if (*proper) return true;
     const std::string change = change_since_reading(file);
     if (!change.empty()) explain(file, change);
     return false;
+}
+
+std::optional<bool> verify_file(const std::string& file) {
+    Token_reader in(instance_path(file));
+    if (!in.is_open()) return std::nullopt;
+    return colouring_fits(in);
+}
+
+bool verify_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {
+    if (n < 0 || static_cast<uint64_t>(n) + 1 != adjacency_list.size() || !every_vertex_coloured(n)) return false;
+    for (std::size_t k = 0; k < 2 * edge_count; k += 2) {
+        const int64_t u = ends[k];
+        const int64_t v = ends[k + 1];
+        if (u < 1 || u > n || v < 1 || v > n || best_vertex_color[u] == best_vertex_color[v]) return false;
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 // The solution checker: tests the incumbent colouring against the instance file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Reads the instance file again and returns true when best_vertex_color, with best_color_num
@@ -11,3 +14,12 @@
 // read is the one the reader read (instance_path); when the check fails and that file changed
 // since the reading, a reason on standard error says so.
 bool verify_fast(std::string file);
+
+// The check of verify_fast for callers that must go on: empty, instead of ending the process,
+// when the file cannot be opened; it writes nothing, not even the reason for a changed file.
+std::optional<bool> verify_file(const std::string& file);
+
+// The same test against n vertices and the edges ends[2k]--ends[2k+1], k < edge_count, as
+// given to load_edges: every vertex coloured in 0..best_color_num-1, every edge within 1..n and
+// joining two colours.
+bool verify_edges(int64_t n, const int64_t* ends, std::size_t edge_count);

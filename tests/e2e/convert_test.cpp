@@ -25,13 +25,6 @@ Run_result convert(const std::vector<std::string>& args) {
     return run_sparsecol(args, SPARSECOL_CONVERT_BINARY);
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The output without its comment lines: the header and the edges.
 std::string without_comments(const std::string& text) {
     std::istringstream in(text);

@@ -21,5 +21,8 @@ Run_result run_check(const std::string& graph, const std::string& solution);
 // replaced by "T", so that runs can be compared exactly.
 std::string without_times(const std::string& out);
 
+// The whole content of a file, empty when it cannot be read.
+std::string slurp(const std::string& path);
+
 // Path of a fixture under tests/data.
 std::string fixture(const std::string& name);

@@ -1,0 +1,241 @@
+"""sparsecol.colour against the solver on the same files, on NetworkX graphs and on bad input."""
+
+import gzip
+import itertools
+import os
+import re
+import signal
+import threading
+
+import networkx as nx
+import numpy as np
+import pytest
+from networkx.algorithms.coloring.equitable_coloring import is_coloring
+
+import sparsecol
+from conftest import EXAMPLES, TEST_DATA, instance_edges, run_solver, shared_graph, solver_colouring
+
+
+def assert_proper(n, edges, result):
+    colours = result.colouring
+    assert colours.shape == (n,)
+    assert all(0 <= c < result.colour_count for c in colours)
+    assert all(colours[u - 1] != colours[v - 1] for u, v in edges)
+
+
+def assert_clique(graph, clique):
+    assert len(set(clique)) == len(clique)
+    assert all(graph.has_edge(u, v) for u, v in itertools.combinations(clique, 2))
+
+
+def report_figures(stdout):
+    colours = int(re.search(r"color num = (\d+)", stdout).group(1))
+    bound = int(re.search(r"maxclique size = (\d+)", stdout).group(1))
+    return colours, bound, "optimal solution found" in stdout
+
+
+# Instance, seed, time limit, and whether the run ends on a proved optimum (else the limit ends it).
+SAME_CHOICE_CASES = [
+    (EXAMPLES / "huck.col", 1, 60, True),
+    (EXAMPLES / "huck.col", 9, 0, False),
+    (TEST_DATA / "triangle.col", 1, 60, True),
+    (TEST_DATA / "one-edge-and-isolated.col", 5, 60, True),
+    (TEST_DATA / "malformed" / "repeated-edge-both-orientations.col", 1, 60, True),
+    (TEST_DATA / "planted-4-colouring-40.col", 3, 0, False),
+    (TEST_DATA / "mycielski-5-cycle.col", 7, 0, False),
+    ("ca-hepth", 1, 60, True),
+    ("DSJC500.1", 3, 0, False),
+    ("soc-facebook-combined", 1, 0, False),
+]
+
+
+@pytest.mark.parametrize("instance, seed, limit, ends_optimal", SAME_CHOICE_CASES,
+                         ids=lambda value: getattr(value, "name", str(value)))
+def test_same_choices_as_the_solver(instance, seed, limit, ends_optimal, tmp_path):
+    if isinstance(instance, str):
+        instance = shared_graph(instance, tmp_path)
+    expected, run = solver_colouring(instance, tmp_path, "-s", seed, "-t", limit)
+    colours, bound, optimal = report_figures(run.stdout)
+    assert optimal == ends_optimal
+    n, edges = instance_edges(instance)
+    for result in (sparsecol.colour(edges, n=n, seed=seed, time_limit=limit),
+                   sparsecol.colour(instance, seed=seed, time_limit=limit),
+                   sparsecol.colour(str(instance), seed=seed, time_limit=limit)):
+        np.testing.assert_array_equal(result.colouring, expected)
+        assert (result.colour_count, len(result.clique), result.optimal) == (colours, bound, optimal)
+        assert_proper(n, edges, result)
+        assert_clique(nx.Graph(edges.tolist()), result.clique)
+
+
+def masked_times(lines):
+    return [re.sub(r" time \S+ ", " time T ", line) for line in lines]
+
+
+@pytest.mark.parametrize("instance, seed, limit", [(EXAMPLES / "huck.col", 1, 60),
+                                                   (TEST_DATA / "planted-4-colouring-40.col", 3, 0)])
+def test_progress_gets_the_events_of_verbose(instance, seed, limit):
+    run = run_solver("-f", instance, "-s", seed, "-t", limit, "-v")
+    expected = [line for line in run.stderr.splitlines() if line.startswith("c iteration")]
+    events = []
+    sparsecol.colour(instance, seed=seed, time_limit=limit, progress=events.append)
+    assert expected
+    assert masked_times(map(str, events)) == masked_times(expected)
+    assert {event.event for event in events} <= {"bound rose", "reduced", "coloured"}
+    assert events[0].colours is None and events[-1].colours is not None
+
+
+def test_networkx_graph_of_any_nodes():
+    graphs = [nx.karate_club_graph(), nx.grid_2d_graph(6, 7), nx.relabel_nodes(nx.petersen_graph(), str),
+              nx.MultiDiGraph([(1, 2), (2, 1), (1, 2), (2, 3), (3, 1)])]
+    for graph in graphs:
+        result = sparsecol.colour(graph, time_limit=0)
+        simple = nx.Graph(graph)
+        assert is_coloring(simple, result.colouring)
+        assert list(result.colouring) == list(graph.nodes)
+        assert result.colour_count == len(set(result.colouring.values()))
+        assert_clique(simple, result.clique)
+        assert result.optimal == (result.colour_count == len(result.clique))
+
+
+def test_networkx_graph_is_coloured_as_its_numbered_edge_array():
+    graph = nx.relabel_nodes(nx.les_miserables_graph(), lambda name: name.upper())
+    number = {node: v for v, node in enumerate(graph.nodes, 1)}
+    edges = np.array([(number[u], number[v]) for u, v in graph.edges])
+    by_graph = sparsecol.colour(graph, seed=4, time_limit=0)
+    by_array = sparsecol.colour(edges, n=len(number), seed=4, time_limit=0)
+    assert [by_graph.colouring[node] for node in graph.nodes] == by_array.colouring.tolist()
+    assert [number[node] for node in by_graph.clique] == by_array.clique
+
+
+def test_repeated_edges_count_once():
+    once = sparsecol.colour([[1, 2], [2, 3], [3, 4]], n=4)
+    repeated = sparsecol.colour([[1, 2], [2, 1], [2, 3], [1, 2], [3, 4], [4, 3]], n=4)
+    np.testing.assert_array_equal(once.colouring, repeated.colouring)
+    assert (repeated.reduced_vertices, repeated.reduced_edges) == (once.reduced_vertices, once.reduced_edges)
+
+
+def test_graphs_without_edges_or_vertices():
+    assert sparsecol.colour([], n=0).colour_count == 0
+    assert sparsecol.colour(nx.Graph()).colouring == {}
+    empty = sparsecol.colour(np.zeros((0, 2), dtype=np.int32), n=3)
+    assert (empty.colouring.tolist(), empty.colour_count, empty.optimal) == ([0, 0, 0], 1, True)
+
+
+UNSIGNED_BEYOND_INT64 = np.array([[1, 2], [3, 2**64 - 1]], dtype=np.uint64)
+
+REFUSED_CALLS = [
+    (([[1, 2]],), {}, TypeError, "needs n="),
+    ((nx.path_graph(3),), {"n": 3}, TypeError, "only for edge arrays"),
+    ((EXAMPLES / "huck.col",), {"n": 74}, TypeError, "only for edge arrays"),
+    (([[1.5, 2]],), {"n": 3}, TypeError, "dtype float64"),
+    (([[1, 2, 3]],), {"n": 3}, ValueError, r"shape \(m, 2\); this one has shape \(1, 3\)"),
+    (([[1, 2], [2, 2]],), {"n": 3}, ValueError, r"^edge 2 \(2, 2\): edge from vertex 2 to itself"),
+    (([[1, 0]],), {"n": 3}, ValueError, r"^edge 1 \(1, 0\): vertex 0 is outside 1\.\.3"),
+    (([[1, 2], [4, 1]],), {"n": 3}, ValueError, r"^edge 2 \(4, 1\): vertex 4 is outside 1\.\.3"),
+    ((UNSIGNED_BEYOND_INT64,), {"n": 3}, ValueError, r"^edge 2 \(3, 18446744073709551615\): vertex 1844"),
+    (([[1, 2]],), {"n": -1}, ValueError, "negative vertex count -1"),
+    (([],), {"n": 10**15}, ValueError, r"^not enough memory: .* for 1000000000000000 vertices"),
+    ((nx.Graph([("a", "b"), ("b", "b")]),), {}, ValueError, r"^edge \('b', 'b'\) of the graph"),
+    ((TEST_DATA / "malformed" / "self-loop.col",), {}, ValueError, r"self-loop\.col:\d+: edge from vertex"),
+    ((TEST_DATA / "malformed" / "no-header.col",), {}, ValueError, "no header line"),
+    ((TEST_DATA / "no-such-file.col",), {}, FileNotFoundError, "no-such-file"),
+    (([[1, 2]],), {"n": 2, "seed": -1}, ValueError, "seed"),
+    (([[1, 2]],), {"n": 2, "seed": 2**32}, ValueError, "seed"),
+    (([[1, 2]],), {"n": 2, "samples": -1}, ValueError, "samples must not be negative"),
+    (([[1, 2]],), {"n": 2, "proportion": 0}, ValueError, "proportion must not be 0"),
+    (([[1, 2]],), {"n": 2, "progress": 3}, TypeError, "callable"),
+]
+
+
+@pytest.mark.parametrize("args, kwargs, error, reason", REFUSED_CALLS)
+def test_refused_calls_leave_the_module_usable(args, kwargs, error, reason):
+    with pytest.raises(error, match=reason):
+        sparsecol.colour(*args, **kwargs)
+    assert sparsecol.colour([[1, 2], [2, 3], [3, 1]], n=3).colour_count == 3
+
+
+def test_gzipped_instance_file(tmp_path):
+    packed = tmp_path / "huck.col.gz"
+    packed.write_bytes(gzip.compress((EXAMPLES / "huck.col").read_bytes()))
+    plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
+    np.testing.assert_array_equal(sparsecol.colour(packed, seed=3, time_limit=0).colouring, plain.colouring)
+
+
+def test_instance_from_a_pipe(tmp_path):
+    fifo = tmp_path / "huck.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_bytes((EXAMPLES / "huck.col").read_bytes()))
+    writer.start()
+    piped = sparsecol.colour(fifo, seed=3, time_limit=0)
+    writer.join()
+    plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
+    np.testing.assert_array_equal(piped.colouring, plain.colouring)
+
+
+def test_header_edge_count_differing_is_a_warning(tmp_path):
+    instance = tmp_path / "short.col"
+    instance.write_text("p edge 3 5\ne 1 2\ne 2 3\n")
+    with pytest.warns(UserWarning, match=r"short\.col:1: header announces 5 edges"):
+        assert sparsecol.colour(instance).colour_count == 2
+
+
+def test_nothing_on_standard_output(capfd):
+    sparsecol.colour(EXAMPLES / "huck.col", progress=lambda event: None)
+    sparsecol.colour(nx.karate_club_graph())
+    assert capfd.readouterr() == ("", "")
+
+
+def test_interrupt_ends_the_search_with_the_best_colouring_so_far():
+    n, edges = instance_edges(TEST_DATA / "mycielski-5-cycle.col")
+    events = []
+
+    def interrupt_once(event):
+        if not events:
+            signal.raise_signal(signal.SIGINT)
+        events.append(event)
+
+    with pytest.raises(sparsecol.Interrupted) as caught:
+        sparsecol.colour(edges, n=n, time_limit=60, progress=interrupt_once)
+    assert isinstance(caught.value, KeyboardInterrupt)
+    assert {event.iteration for event in events} == {1}
+    assert_proper(n, edges, caught.value.result)
+    assert not caught.value.result.optimal
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    with pytest.raises(KeyboardInterrupt):
+        signal.raise_signal(signal.SIGINT)
+    assert sparsecol.colour(edges, n=n, time_limit=0).colour_count == caught.value.result.colour_count
+
+
+def test_progress_exception_stops_the_search_and_propagates():
+    def fail(event):
+        raise LookupError(f"stop at {event.event}")
+
+    with pytest.raises(LookupError, match="stop at bound rose"):
+        sparsecol.colour(TEST_DATA / "mycielski-5-cycle.col", time_limit=60, progress=fail)
+    assert sparsecol.colour(TEST_DATA / "triangle.col").optimal
+
+
+def test_a_call_from_the_progress_callback_is_refused():
+    def call_again(event):
+        sparsecol.colour([[1, 2]], n=2)
+
+    with pytest.raises(RuntimeError, match="from its own progress callback"):
+        sparsecol.colour(TEST_DATA / "triangle.col", progress=call_again)
+    assert sparsecol.colour(TEST_DATA / "triangle.col").optimal
+
+
+def test_calls_from_threads_run_one_at_a_time():
+    instances = [EXAMPLES / "huck.col", TEST_DATA / "planted-4-colouring-40.col"] * 3
+    alone = [sparsecol.colour(path, seed=2, time_limit=0).colouring for path in instances]
+    together = [None] * len(instances)
+
+    def run(k):
+        together[k] = sparsecol.colour(instances[k], seed=2, time_limit=0, progress=lambda event: None).colouring
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(len(instances))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for expected, got in zip(alone, together):
+        np.testing.assert_array_equal(got, expected)
