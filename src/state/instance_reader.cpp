@@ -184,7 +184,9 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
 
 // Drops the repeats of each neighbour list, keeping first appearances in order, and moves the
 // lists together at the front of the block. Each list, as placing left it, ends its slice; the
-// slice begins where the one before it ends. Returns the number of entries kept.
+// slice begins where the one before it ends. Returns the number of entries kept. An entry that
+// stays where it is is not written again, so that until the first repeat the block's cache lines
+// are only read and need no writing back.
 static uint64_t simplify_neighbour_lists() {
     int64_t* kept_end = neighbour_entries.get();
     const int64_t* slice_begin = neighbour_entries.get();
@@ -195,7 +197,8 @@ static uint64_t simplify_neighbour_lists() {
             const int64_t u = *entry;
             if (indicator[u]) continue;
             indicator[u] = true;
-            *kept_end++ = u;
+            if (kept_end != entry) *kept_end = u;
+            ++kept_end;
         }
         slice_begin = list.data();
         list = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
