@@ -8,6 +8,7 @@
 #
 # Each target starts from a copy of its seed corpus fuzz/corpus/<target>/ in a temporary
 # directory (so the repository does not grow), plus the earlier regressions for that target;
+# fuzz_check, which reads instance files as fuzz_reader_search does, takes that target's seeds.
 # the malformed-input corpus tests/data/malformed/ is read as a second seed directory when it
 # exists. Inputs are capped at FUZZ_MAX_LEN bytes (default 32768, enough for one batch of
 # the reader's 4096 triples and more).
@@ -43,7 +44,9 @@ for target in "${targets[@]}"; do
   corpus="$work/$target/corpus"
   artifacts="$work/$target/artifacts"
   mkdir -p "$corpus" "$artifacts"
-  cp fuzz/corpus/"$target"/* "$corpus"/
+  seed_target=$target
+  [ "$target" = fuzz_check ] && seed_target=fuzz_reader_search
+  cp fuzz/corpus/"$seed_target"/* "$corpus"/
   for old in "$regressions/$target"-*; do
     [ -f "$old" ] && cp "$old" "$corpus"/
   done
