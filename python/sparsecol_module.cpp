@@ -49,11 +49,9 @@ struct Search_options {
     int32_t proportion;
 };
 
-// What a call hands back, built with the GIL held.
-struct Colour_result {
-    py::object colouring;
+// The figures of a search that the result reports beside the colouring and the clique.
+struct Search_figures {
     uint64_t colour_count = 0;
-    py::list clique;
     bool optimal = false;
     double reduce_time = 0;
     double best_time = 0;
@@ -61,16 +59,16 @@ struct Colour_result {
     uint64_t reduced_edges = 0;
 };
 
-// The shared state's figures after a search, copied out before the state is cleared.
-struct Search_outcome {
+// What a call hands back, built with the GIL held.
+struct Colour_result : Search_figures {
+    py::object colouring;
+    py::list clique;
+};
+
+// The shared state's outcome of a search, copied out before the state is cleared.
+struct Search_outcome : Search_figures {
     std::vector<int64_t> colours; // n+1 slots, slot 0 unused
-    uint64_t colour_count = 0;
     std::vector<int64_t> clique;
-    bool optimal = false;
-    double reduce_time = 0;
-    double best_time = 0;
-    uint64_t reduced_vertices = 0;
-    uint64_t reduced_edges = 0;
 };
 
 // Why a load or a check failed, raised once the GIL is held again.
@@ -421,19 +419,14 @@ static py::object colouring_object(const Graph_input& input, const Search_outcom
 
 static Colour_result result_object(const Graph_input& input, const Search_outcome& outcome) {
     Colour_result result;
+    static_cast<Search_figures&>(result) = outcome;
     result.colouring = colouring_object(input, outcome);
-    result.colour_count = outcome.colour_count;
     for (const int64_t v : outcome.clique) {
         if (input.graph.is_none())
             result.clique.append(py::int_(v));
         else
             result.clique.append(input.nodes[static_cast<std::size_t>(v - 1)]);
     }
-    result.optimal = outcome.optimal;
-    result.reduce_time = outcome.reduce_time;
-    result.best_time = outcome.best_time;
-    result.reduced_vertices = outcome.reduced_vertices;
-    result.reduced_edges = outcome.reduced_edges;
     return result;
 }
 
