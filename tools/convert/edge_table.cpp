@@ -49,20 +49,23 @@ static unsigned width_of(uint64_t n) {
     return n == 0 ? 1 : static_cast<unsigned>(std::bit_width(n));
 }
 
-Numbered_edges::Numbered_edges(uint64_t n) : n_(n), low_bits_(width_of(n)) {}
+Numbered_table::Numbered_table(uint64_t n) : n_(n), low_bits_(width_of(n)) {}
 
-Edge_list Numbered_edges::finish() {
+Edge_list Numbered_table::started_list() const {
     Edge_list list;
     list.vertex_count = n_;
     list.low_bits = low_bits_;
     list.entries = entries_;
     list.loops = loops_;
+    return list;
+}
+
+Edge_list Numbered_edges::finish() {
+    Edge_list list = started_list();
     list.keys = std::move(keys_);
     keep_distinct(list, 2 * low_bits_);
     return list;
 }
-
-Listed_edges::Listed_edges(uint64_t n) : n_(n), low_bits_(width_of(n)) {}
 
 // The number of copies of keys[i] from i on.
 static std::size_t run_length(const Word_array& keys, std::size_t i) {
@@ -72,11 +75,7 @@ static std::size_t run_length(const Word_array& keys, std::size_t i) {
 }
 
 Edge_list Listed_edges::finish() {
-    Edge_list list;
-    list.vertex_count = n_;
-    list.low_bits = low_bits_;
-    list.entries = entries_;
-    list.loops = loops_;
+    Edge_list list = started_list();
     sort_keys(from_smaller_, 2 * low_bits_);
     sort_keys(from_larger_, 2 * low_bits_);
     Word_array merged;

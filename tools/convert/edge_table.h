@@ -58,27 +58,41 @@ struct Edge_list {
 
 inline constexpr uint64_t most_vertices = (uint64_t{1} << 32) - 1;
 
-// Edges between vertices already numbered 1..n (Matrix Market).
-class Numbered_edges {
-  public:
-    explicit Numbered_edges(uint64_t n); // n at most most_vertices
-    void add(uint64_t u, uint64_t v) {
+// What the tables of edges between vertices already numbered 1..n share: the key width and
+// the counts of entries and loops.
+class Numbered_table {
+  protected:
+    explicit Numbered_table(uint64_t n); // n at most most_vertices
+    // Counts one entry; false for a loop, which is counted and dropped.
+    bool count_entry(uint64_t u, uint64_t v) {
         ++entries_;
-        if (u == v) {
-            ++loops_;
-            return;
-        }
+        if (u != v) return true;
+        ++loops_;
+        return false;
+    }
+    uint64_t key(uint64_t smaller, uint64_t larger) const { return (smaller << low_bits_) | larger; }
+    // The list over vertices 1..n with the counts, its keys still to be given.
+    Edge_list started_list() const;
+
+    uint64_t n_;
+    unsigned low_bits_;
+    uint64_t entries_ = 0;
+    uint64_t loops_ = 0;
+};
+
+// Edges between vertices already numbered 1..n (Matrix Market).
+class Numbered_edges : Numbered_table {
+  public:
+    explicit Numbered_edges(uint64_t n) : Numbered_table(n) {}
+    void add(uint64_t u, uint64_t v) {
+        if (!count_entry(u, v)) return;
         if (u > v) std::swap(u, v);
-        keys_.push_back((u << low_bits_) | v);
+        keys_.push_back(key(u, v));
     }
     // Sorts and drops repeats.
     Edge_list finish();
 
   private:
-    uint64_t n_;
-    unsigned low_bits_;
-    uint64_t entries_ = 0;
-    uint64_t loops_ = 0;
     Word_array keys_;
 };
 
@@ -86,20 +100,16 @@ class Numbered_edges {
 // edge is listed once from each end. The entries listed by the smaller end and those listed
 // by the larger end are kept apart, so that an edge listed twice from one end and never from
 // the other still counts as listed at one end only.
-class Listed_edges {
+class Listed_edges : Numbered_table {
   public:
-    explicit Listed_edges(uint64_t n); // n at most most_vertices
+    explicit Listed_edges(uint64_t n) : Numbered_table(n) {}
     // Vertex v lists neighbour u.
     void add(uint64_t v, uint64_t u) {
-        ++entries_;
-        if (u == v) {
-            ++loops_;
-            return;
-        }
+        if (!count_entry(v, u)) return;
         if (v < u)
-            from_smaller_.push_back((v << low_bits_) | u);
+            from_smaller_.push_back(key(v, u));
         else
-            from_larger_.push_back((u << low_bits_) | v);
+            from_larger_.push_back(key(u, v));
     }
     uint64_t entries() const { return entries_; }
     // Sorts and merges the two listings: an edge listed from both ends is one edge, every
@@ -108,10 +118,6 @@ class Listed_edges {
     Edge_list finish();
 
   private:
-    uint64_t n_;
-    unsigned low_bits_;
-    uint64_t entries_ = 0;
-    uint64_t loops_ = 0;
     Word_array from_smaller_;
     Word_array from_larger_;
 };
