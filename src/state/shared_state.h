@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+// The stored width of vertices, colours, positions in vertex arrays and per-vertex or
+// per-colour counters.
+using stored_t = int64_t;
+
 // A vertex set with constant-time removal by exchange with the last element.
 // Invariant: index[vec[p]] == p for every position p of vec; every other slot of index is -1.
 struct Vertex_vec_with_index {
