@@ -163,7 +163,8 @@ static void forbid_return(Tabu_state& s, int32_t v, int32_t from, std::mt19937_6
     const int64_t spread = std::uniform_int_distribution<int64_t>(0, tenure_spread - 1)(random);
     const auto reactive = static_cast<int64_t>(tenure_factor * static_cast<double>(s.conflicting.size()));
     const int64_t until = s.step - s.epoch + 1 + tenure_base + spread + reactive;
-    s.tabu_until[static_cast<std::size_t>(v) * s.k + from] = static_cast<int32_t>(std::min<int64_t>(until, std::numeric_limits<int32_t>::max()));
+    s.tabu_until[static_cast<std::size_t>(v) * s.k + from] =
+        static_cast<int32_t>(std::min<int64_t>(until, std::numeric_limits<int32_t>::max()));
 }
 
 // Moves the epoch to the current step once the steps since it near the 32-bit range.

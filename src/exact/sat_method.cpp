@@ -1,0 +1,96 @@
+// One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
+// vertices in the core fixed to the first colours, solve within the budget, and act on the
+// answer. Reads the clock (through seconds_since_start) once before and once after the query.
+#include "exact/sat_method.h"
+
+#include "exact/colouring_query.h"
+#include "exact/core_peeling.h"
+#include "exact/proof_files.h"
+#include "exact/query_memory.h"
+#include "state/shared_state.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+std::optional<int32_t> Sat_method::next_target(const Phase_state& state) const {
+    const auto bound = static_cast<int32_t>(state.bound.value);
+    const auto colours = static_cast<int32_t>(best_color_num);
+    std::optional<int32_t> k;
+    if (end_ == End::lower && bound < colours) k = bound;
+    if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
+    if (k && (*k < 1 || k == unfit_)) k.reset();
+    return k;
+}
+
+// The clique's vertices that stand in the core, as core indices.
+static std::vector<int32_t> fixed_vertices(const Peeled_core& peeled, const std::vector<int32_t>& clique,
+                                           int32_t graph_size) {
+    std::vector<int32_t> core_index(static_cast<std::size_t>(graph_size), -1);
+    for (std::size_t i = 0; i < peeled.origin.size(); ++i) core_index[peeled.origin[i]] = static_cast<int32_t>(i);
+    std::vector<int32_t> fixed;
+    for (const int32_t v : clique)
+        if (core_index[v] >= 0) fixed.push_back(core_index[v]);
+    return fixed;
+}
+
+static const char* answer_name(Query_answer answer) {
+    switch (answer) {
+    case Query_answer::colourable:
+        return "colourable";
+    case Query_answer::not_colourable:
+        return "not colourable";
+    default:
+        return "unknown (budget used up)";
+    }
+}
+
+static void say_query(int32_t k, const Core_graph& core, const std::string& what) {
+    std::cerr << "c exact query " << k << " colours: core " << core.size() << " vertices " << core.edge_count()
+              << " edges, " << what << std::endl;
+}
+
+// Opens the proof files for one query; null, with state.proof_failed set, when they cannot be opened.
+static std::unique_ptr<Proof_files> open_proof(Phase_state& state) {
+    if (state.proof_file.empty() || state.proof_failed) return nullptr;
+    auto files = std::make_unique<Proof_files>(state.proof_file);
+    if (files->open()) return files;
+    state.proof_failed = true;
+    return nullptr;
+}
+
+// The K-core has no K-colouring: the bound becomes K+1.
+static void raise_bound(Phase_state& state, int32_t k, const Core_graph& core, Proof_files* proof) {
+    state.bound = {k + 1, k, core.size(), core.edge_count()};
+    if (proof && !proof->keep()) state.proof_failed = true;
+}
+
+bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
+    const std::optional<int32_t> target = next_target(state);
+    if (!target) return false;
+    const int32_t k = *target;
+    const Peeled_core peeled = k_core(state.graph, k);
+    if (const auto shortfall = query_shortfall(peeled.core.size(), peeled.core.edge_count(), k)) {
+        unfit_ = k;
+        if (state.verbose) say_query(k, peeled.core, "skipped: " + *shortfall);
+        return false;
+    }
+    const std::unique_ptr<Proof_files> proof = open_proof(state);
+    const double start = seconds_since_start();
+    const Query_result result =
+        solve_colouring_query(peeled.core, k, fixed_vertices(peeled, state.clique, state.graph.size()), budget,
+                              proof ? proof->evidence() : Query_evidence{});
+    const double seconds = seconds_since_start() - start;
+    if (state.verbose) {
+        std::ostringstream what;
+        what << answer_name(result.answer) << ", time " << seconds;
+        say_query(k, peeled.core, what.str());
+    }
+    if (result.answer == Query_answer::not_colourable) {
+        raise_bound(state, k, peeled.core, proof.get());
+        return true;
+    }
+    if (result.answer == Query_answer::colourable)
+        return state.commit(colour_back(state.graph, peeled, result.colour), "sat");
+    return false;
+}
