@@ -39,8 +39,9 @@ Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& c
     state.check = check;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
-    Sat_method lower(Sat_method::End::lower);
-    Sat_method upper(Sat_method::End::upper);
+    Sat_history history;
+    Sat_method lower(Sat_method::End::lower, history);
+    Sat_method upper(Sat_method::End::upper, history);
     run_schedule(state, {&lower, &upper}, budget);
     outcome.bound = state.bound;
     outcome.proof_failed = state.proof_failed;
