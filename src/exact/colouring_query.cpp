@@ -28,8 +28,18 @@ static void write_cnf_header(std::FILE* cnf, const Core_graph& core, int32_t k, 
                  static_cast<long long>(size.clauses + static_cast<int64_t>(fixed)));
 }
 
+// Sets the solver's first choice of every variable: false, but true for the hinted colour.
+static void set_phases(CaDiCaL::Solver& solver, int32_t k, const std::vector<int32_t>& hint) {
+    for (std::size_t v = 0; v < hint.size(); ++v)
+        for (int32_t c = 0; c < k; ++c) {
+            const int32_t variable = colour_variable(static_cast<int32_t>(v), c, k);
+            solver.phase(c == hint[v] ? variable : -variable);
+        }
+}
+
 Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                   const Phase_budget& budget, const Query_evidence& evidence) {
+                                   const std::vector<int32_t>& hint, const Phase_budget& budget,
+                                   const Query_evidence& evidence) {
     CaDiCaL::Solver solver;
     solver.set("quiet", 1);
     if (evidence.drat) solver.trace_proof(evidence.drat, "proof");
@@ -43,6 +53,7 @@ Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std:
         else
             std::fprintf(evidence.cnf, "%d ", literal);
     });
+    set_phases(solver, k, hint);
     Budget_terminator terminator(budget);
     solver.connect_terminator(&terminator);
     const int status = solver.solve();

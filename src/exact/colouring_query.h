@@ -25,6 +25,8 @@ struct Query_evidence {
 };
 
 // Solves the encoding of core in k colours with fixed (pairwise adjacent core vertices, at most
-// k) given colours 0, 1, ...; the answer is unknown when the budget ran out first.
+// k) given colours 0, 1, ...; the answer is unknown when the budget ran out first. hint gives per
+// core vertex a colour in 0..k-1 for the solver to try first, or -1; empty for none.
 Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                   const Phase_budget& budget, const Query_evidence& evidence = {});
+                                   const std::vector<int32_t>& hint, const Phase_budget& budget,
+                                   const Query_evidence& evidence = {});

@@ -40,8 +40,9 @@ Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& c
     state.check = check;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
-    Sat_method lower(Sat_method::End::lower);
-    Sat_method upper(Sat_method::End::upper);
+    Sat_history history;
+    Sat_method lower(Sat_method::End::lower, history);
+    Sat_method upper(Sat_method::End::upper, history);
     Tabu_method tabu(settings.seed.value_or(1), static_cast<double>(settings.exact_seconds));
     run_schedule(state, {&tabu, &lower, &upper}, budget);
     outcome.bound = state.bound;

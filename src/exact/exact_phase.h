@@ -31,25 +31,25 @@ struct Phase_state {
 };
 
 // One method of the phase's schedule. A method tries one target at a time: a colour count to
-// refute or to reach.
+// refute or to reach. It keeps what it needs to know of its own earlier attempts.
 class Phase_method {
   public:
     virtual ~Phase_method() = default;
-    // The colour count that the method would try next; none when it has nothing to try.
-    virtual std::optional<int32_t> next_target(const Phase_state& state) const = 0;
-    // One attempt at that target within budget. Returns whether it settled the target: raised the
-    // bound past it or committed a colouring with at most that many colours.
+    // The colour count that the method would try next with share processor seconds; none when it
+    // has nothing worth that much time (the methods are deterministic: a target that an attempt
+    // failed to settle is worth trying again only with more time).
+    virtual std::optional<int32_t> next_target(const Phase_state& state, double share) const = 0;
+    // One attempt at next_target(state, the budget's time) within budget. Returns whether it
+    // settled the target: raised the bound past it or committed a colouring with at most that
+    // many colours.
     virtual bool attempt(Phase_state& state, const Phase_budget& budget) = 0;
-    // Whether an attempt goes on where the last one at the same target stopped, so that a failed
-    // target is worth another turn with any share.
-    virtual bool resumes() const { return false; }
+    // The method's weight in the sharing of the time left.
+    virtual double weight() const { return 1; }
 };
 
-// The schedule: the methods take turns, each given an equal share of the time left among those
-// that have a target. A method whose attempt at a target failed tries that target again only
-// with a larger share (a method that starts afresh is deterministic: less time cannot help),
-// unless it resumes. Ends when the
-// bound meets the incumbent, the budget is exhausted, or no method has anything left to try.
+// The schedule: the methods take turns, in their order, each given a share of the time left in
+// proportion to its weight among the methods that want such a share. Ends when the bound meets
+// the incumbent, the budget is exhausted, or no method wants even the whole time left.
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {

@@ -9,7 +9,7 @@
 
 #include <climits>
 
-static constexpr uint64_t query_bytes_per_literal = 40;
+static constexpr uint64_t query_bytes_per_literal = 80;
 static constexpr uint64_t query_fixed_bytes = uint64_t{64} << 20;
 
 uint64_t query_bytes(int64_t n, int64_t m, int32_t k) {

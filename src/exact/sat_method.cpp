@@ -9,17 +9,25 @@
 #include "exact/query_memory.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <sstream>
 
-std::optional<int32_t> Sat_method::next_target(const Phase_state& state) const {
+bool Sat_history::worth(int32_t k, double share) const {
+    if (unfit.contains(k)) return false;
+    const auto failed = unanswered.find(k);
+    return failed == unanswered.end() || share > failed->second;
+}
+
+std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
     const auto bound = static_cast<int32_t>(state.bound.value);
     const auto colours = static_cast<int32_t>(best_color_num);
     std::optional<int32_t> k;
     if (end_ == End::lower && bound < colours) k = bound;
     if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
-    if (k && (*k < 1 || k == unfit_)) k.reset();
+    if (k && (*k < 1 || !history_.worth(*k, share))) k.reset();
     return k;
 }
 
@@ -32,6 +40,30 @@ static std::vector<int32_t> fixed_vertices(const Peeled_core& peeled, const std:
     for (const int32_t v : clique)
         if (core_index[v] >= 0) fixed.push_back(core_index[v]);
     return fixed;
+}
+
+// The incumbent's colouring of the core, its colours renumbered to suit the query: the clique's
+// colours as fixed gives them, then the others by decreasing size of their class in the core,
+// and every colour from k on dropped (-1), so that the solver starts close to a colouring.
+static std::vector<int32_t> incumbent_hint(const Peeled_core& peeled, const std::vector<int32_t>& fixed, int32_t k) {
+    const Core_graph& core = peeled.core;
+    std::vector<int64_t> class_size(best_color_num, 0);
+    for (const int32_t v : core.vertex) ++class_size[static_cast<std::size_t>(best_vertex_color[v])];
+    std::vector<int32_t> renumbered(best_color_num, -1);
+    int32_t next = 0;
+    for (const int32_t v : fixed) renumbered[static_cast<std::size_t>(best_vertex_color[core.vertex[v]])] = next++;
+    std::vector<int32_t> by_size(best_color_num);
+    std::iota(by_size.begin(), by_size.end(), 0);
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](int32_t a, int32_t b) { return class_size[a] > class_size[b]; });
+    for (const int32_t c : by_size)
+        if (renumbered[c] < 0) renumbered[c] = next++;
+    std::vector<int32_t> hint(static_cast<std::size_t>(core.size()));
+    for (int32_t v = 0; v < core.size(); ++v) {
+        const int32_t c = renumbered[static_cast<std::size_t>(best_vertex_color[core.vertex[v]])];
+        hint[v] = c < k ? c : -1;
+    }
+    return hint;
 }
 
 static const char* answer_name(Query_answer answer) {
@@ -66,20 +98,20 @@ static void raise_bound(Phase_state& state, int32_t k, const Core_graph& core, P
 }
 
 bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
-    const std::optional<int32_t> target = next_target(state);
+    const std::optional<int32_t> target = next_target(state, budget.seconds_left());
     if (!target) return false;
     const int32_t k = *target;
     const Peeled_core peeled = k_core(state.graph, k);
     if (const auto shortfall = query_shortfall(peeled.core.size(), peeled.core.edge_count(), k)) {
-        unfit_ = k;
+        history_.unfit.insert(k);
         if (state.verbose) say_query(k, peeled.core, "skipped: " + *shortfall);
         return false;
     }
     const std::unique_ptr<Proof_files> proof = open_proof(state);
     const double start = seconds_since_start();
-    const Query_result result =
-        solve_colouring_query(peeled.core, k, fixed_vertices(peeled, state.clique, state.graph.size()), budget,
-                              proof ? proof->evidence() : Query_evidence{});
+    const std::vector<int32_t> fixed = fixed_vertices(peeled, state.clique, state.graph.size());
+    const Query_result result = solve_colouring_query(peeled.core, k, fixed, incumbent_hint(peeled, fixed, k), budget,
+                                                      proof ? proof->evidence() : Query_evidence{});
     const double seconds = seconds_since_start() - start;
     if (state.verbose) {
         std::ostringstream what;
@@ -90,7 +122,12 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
         raise_bound(state, k, peeled.core, proof.get());
         return true;
     }
-    if (result.answer == Query_answer::colourable)
-        return state.commit(colour_back(state.graph, peeled, result.colour), "sat");
+    if (result.answer == Query_answer::colourable) {
+        if (state.commit(colour_back(state.graph, peeled, result.colour), "sat")) return true;
+        history_.unfit.insert(k); // a colouring that the check refuses: this K is not asked again
+        return false;
+    }
+    double& unanswered = history_.unanswered[k];
+    unanswered = std::max(unanswered, budget.end() - start);
     return false;
 }

@@ -14,7 +14,7 @@
 // The length of the first round at a K, in processor seconds; later rounds grow from it.
 static constexpr double first_round_seconds = 1;
 
-std::optional<int32_t> Tabu_method::next_target(const Phase_state& state) const {
+std::optional<int32_t> Tabu_method::next_target(const Phase_state& state, double) const {
     const auto colours = static_cast<int32_t>(best_color_num);
     const int32_t k = colours - 1;
     if (k < 1 || k < state.bound.value || k == unfit_) return std::nullopt;
@@ -72,7 +72,7 @@ bool Tabu_method::attempt(Phase_state& state, const Phase_budget& budget) {
     slice_ *= 2;
     bool improved = false;
     while (!state.settled() && !slice.exhausted()) {
-        const std::optional<int32_t> target = next_target(state);
+        const std::optional<int32_t> target = next_target(state, 0);
         if (!target || !reach(state, *target, slice)) break;
         improved = true;
     }

@@ -22,9 +22,9 @@ class Tabu_method : public Phase_method {
   public:
     Tabu_method(uint64_t seed, double phase_seconds) : random_(seed), slice_(phase_seconds / 10) {}
 
-    std::optional<int32_t> next_target(const Phase_state& state) const override;
+    // Any share is worth a turn: the search goes on where it stopped.
+    std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
-    bool resumes() const override { return true; }
 
   private:
     // Searches for a colouring with k colours of the k-core within budget; true when committed.

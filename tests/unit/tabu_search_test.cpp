@@ -225,7 +225,7 @@ TEST(TabuMethod, CommitsOnlyColouringsThatPassTheCheck) {
     EXPECT_TRUE(accepting.attempt(accepted.state, Phase_budget(10)));
     EXPECT_EQ(best_color_num, 2u);
     EXPECT_TRUE(is_proper_colouring(2 * Crown_phase::p, accepted.edges, best_vertex_color, 2));
-    EXPECT_FALSE(accepting.next_target(accepted.state)); // settled at the bound
+    EXPECT_FALSE(accepting.next_target(accepted.state, 10)); // settled at the bound
 }
 
 } // namespace
