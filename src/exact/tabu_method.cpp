@@ -14,6 +14,10 @@
 // The length of the first round at a K, in processor seconds; later rounds grow from it.
 static constexpr double first_round_seconds = 1;
 
+// The first attempt's slice is at most this many processor seconds per vertex and colour of the
+// graph: on a small graph the SAT queries answer at once, and the search should not delay them.
+static constexpr double first_slice_per_cell = 1e-3;
+
 std::optional<int32_t> Tabu_method::next_target(const Phase_state& state, double) const {
     const auto colours = static_cast<int32_t>(best_color_num);
     const int32_t k = colours - 1;
@@ -68,6 +72,11 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
 }
 
 bool Tabu_method::attempt(Phase_state& state, const Phase_budget& budget) {
+    if (attempts_ == 0) {
+        const auto colours = static_cast<double>(best_color_num);
+        slice_ = std::min(slice_, first_slice_per_cell * static_cast<double>(state.graph.size()) * colours);
+    }
+    ++attempts_;
     const Phase_budget slice(std::min(slice_, budget.seconds_left()));
     slice_ *= 2;
     bool improved = false;

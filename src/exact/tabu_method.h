@@ -14,10 +14,11 @@
 // on from the colouring that the last one left, and each pair of rounds is twice as long as
 // the pair before (1 s, 1 s, 2 s, 2 s, ...). A colouring found is coloured back over the
 // peeled vertices and committed, and the search goes on with K-1 within the same attempt.
-// An attempt takes at most its slice of the budget, which starts at a tenth of the phase and
-// doubles with every attempt, so that the SAT queries get their turns early; the next attempt
-// at the same K goes on from where the last stopped. A core whose tables exceed the memory
-// room is left to the SAT queries, and its K is not tried again.
+// An attempt takes at most its slice of the budget, which starts at a tenth of the phase (and
+// at most 1 ms per vertex and colour of the graph) and doubles with every attempt, so that the
+// SAT queries get their turns early; the next attempt at the same K goes on from where the
+// last stopped. A core whose tables exceed the memory room is left to the SAT queries, and its
+// K is not tried again.
 class Tabu_method : public Phase_method {
   public:
     Tabu_method(uint64_t seed, double phase_seconds) : random_(seed), slice_(phase_seconds / 10) {}
@@ -31,7 +32,8 @@ class Tabu_method : public Phase_method {
     bool reach(Phase_state& state, int32_t k, const Phase_budget& budget);
 
     std::mt19937_64 random_;
-    double slice_;
+    double slice_;                 // the longest the next attempt may take
+    uint64_t attempts_ = 0;        // attempts made
     std::optional<int32_t> unfit_; // the K last left to the SAT queries for want of memory
     int32_t current_k_ = 0;        // the K of current_, 0 when none
     std::vector<int32_t> current_; // the colouring where the search at current_k_ stopped
