@@ -128,20 +128,26 @@ TEST(TabuSearch, SameSeedSameColouring) {
     const Edge_list edges = random_edges(60, 0.5, draw);
     const Core_graph core = core_of(60, edges);
     const std::vector<int32_t> greedy = first_fit(core);
-    const int32_t k = colours_of(greedy) - 2;
+    const int32_t colours = colours_of(greedy);
     for (const Neighbourhood& n : neighbourhoods) {
         std::vector<std::vector<int32_t>> results;
         std::vector<uint64_t> iterations;
         for (int run = 0; run < 2; ++run) {
-            std::vector<int32_t> colour = colouring_with_class_dissolved(core, greedy, k + 1);
+            std::vector<int32_t> colour = greedy;
             std::mt19937_64 random(7);
-            const Tabu_outcome outcome = n.search(core, k, colour, random, Phase_budget(60));
-            ASSERT_TRUE(outcome.found) << n.name;
+            uint64_t moves = 0;
+            for (int32_t k = colours - 1; k >= colours - 3; --k) {
+                colour = colouring_with_class_dissolved(core, colour, k + 1);
+                const Tabu_outcome outcome = n.search(core, k, colour, random, Phase_budget(60));
+                ASSERT_TRUE(outcome.found) << n.name << ", " << k << " colours";
+                moves += outcome.iterations;
+            }
             results.push_back(colour);
-            iterations.push_back(outcome.iterations);
+            iterations.push_back(moves);
         }
         EXPECT_EQ(results[0], results[1]) << n.name;
         EXPECT_EQ(iterations[0], iterations[1]) << n.name;
+        EXPECT_GT(iterations[0], 0u) << n.name;
     }
 }
 
