@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <sstream>
 
@@ -110,8 +111,16 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     const std::unique_ptr<Proof_files> proof = open_proof(state);
     const double start = seconds_since_start();
     const std::vector<int32_t> fixed = fixed_vertices(peeled, state.clique, state.graph.size());
-    const Query_result result = solve_colouring_query(peeled.core, k, fixed, incumbent_hint(peeled, fixed, k), budget,
-                                                      proof ? proof->evidence() : Query_evidence{});
+    Query_result result;
+    try {
+        result = solve_colouring_query(peeled.core, k, fixed, incumbent_hint(peeled, fixed, k), budget,
+                                       proof ? proof->evidence() : Query_evidence{});
+    } catch (const std::bad_alloc&) {
+        // The estimate fell short: the solver is gone with its memory, and this K is not asked again.
+        history_.unfit.insert(k);
+        if (state.verbose) say_query(k, peeled.core, "skipped: out of memory");
+        return false;
+    }
     const double seconds = seconds_since_start() - start;
     if (state.verbose) {
         std::ostringstream what;
