@@ -46,7 +46,7 @@ void say_interrupted() {
 
 std::string beyond_stored_width(int64_t n) {
     return "vertex count " + std::to_string(n) + " is above " + std::to_string(most_stored_vertices) +
-           ", the most this build holds: vertices, colours and positions are stored as " +
+           ", the most sparsecol holds: vertices, colours and positions are stored as " +
            std::to_string(8 * sizeof(stored_t)) +
            "-bit integers, which must number the n+1 slots of every "
            "per-vertex table";
