@@ -21,8 +21,9 @@ bool commit_checked_colouring(const std::vector<int32_t>& colour, const Incumben
     best_vertex_color.swap(previous);
     const uint64_t previous_colours = best_color_num;
     best_color_num = colours;
+    const double found = seconds_since_start();
     if (check()) {
-        best_time = seconds_since_start();
+        best_time = found;
         return true;
     }
     best_vertex_color.swap(previous);

@@ -48,7 +48,7 @@ Core_graph whole_graph() {
 
 Core_graph remaining_graph() {
     Core_graph graph;
-    const std::vector<int64_t>& members = remaining_vertex.vec;
+    const std::vector<stored_t>& members = remaining_vertex.vec;
     std::vector<int32_t> local(adjacency_list.size(), -1);
     for (std::size_t i = 0; i < members.size(); ++i) {
         local[static_cast<std::size_t>(members[i])] = static_cast<int32_t>(i);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <sstream>
 
@@ -97,37 +98,52 @@ static void raise_bound(Phase_state& state, int32_t k, const Core_graph& core, P
     if (proof && !proof->keep()) state.proof_failed = true;
 }
 
+// The query's line under -v.
+static void say_answer(const Phase_state& state, int32_t k, const Core_graph& core, Query_answer answer,
+                       double seconds) {
+    if (!state.verbose) return;
+    std::ostringstream what;
+    what << answer_name(answer) << ", time " << seconds;
+    say_query(k, core, what.str());
+}
+
+bool Sat_method::skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why) {
+    history_.unfit.insert(k);
+    if (state.verbose) say_query(k, core, "skipped: " + why);
+    return false;
+}
+
 bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     const std::optional<int32_t> target = next_target(state, budget.seconds_left());
     if (!target) return false;
     const int32_t k = *target;
     const Peeled_core peeled = k_core(state.graph, k);
-    if (const auto shortfall = query_shortfall(peeled.core.size(), peeled.core.edge_count(), k)) {
-        history_.unfit.insert(k);
-        if (state.verbose) say_query(k, peeled.core, "skipped: " + *shortfall);
-        return false;
-    }
+    if (const auto shortfall = query_shortfall(peeled.core.size(), peeled.core.edge_count(), k))
+        return skipped(state, k, peeled.core, *shortfall);
     const std::unique_ptr<Proof_files> proof = open_proof(state);
-    const double start = seconds_since_start();
     const std::vector<int32_t> fixed = fixed_vertices(peeled, state.clique, state.graph.size());
-    const Query_result result = solve_colouring_query(peeled.core, k, fixed, incumbent_hint(peeled, fixed, k), budget,
-                                                      proof ? proof->evidence() : Query_evidence{});
-    const double seconds = seconds_since_start() - start;
-    if (state.verbose) {
-        std::ostringstream what;
-        what << answer_name(result.answer) << ", time " << seconds;
-        say_query(k, peeled.core, what.str());
+    const std::vector<int32_t> hint = incumbent_hint(peeled, fixed, k);
+    const double start = seconds_since_start();
+    Query_result result;
+    try {
+        result =
+            solve_colouring_query(peeled.core, k, fixed, hint, budget, proof ? proof->evidence() : Query_evidence{});
+    } catch (const std::bad_alloc&) {
+        return skipped(state, k, peeled.core, "out of memory"); // the estimate fell short
     }
-    if (result.answer == Query_answer::not_colourable) {
+    say_answer(state, k, peeled.core, result.answer, seconds_since_start() - start);
+    switch (result.answer) {
+    case Query_answer::not_colourable:
         raise_bound(state, k, peeled.core, proof.get());
         return true;
-    }
-    if (result.answer == Query_answer::colourable) {
-        if (state.commit(colour_back(state.graph, peeled, result.colour), "sat")) return true;
-        history_.unfit.insert(k); // a colouring that the check refuses: this K is not asked again
+    case Query_answer::colourable:
+        // A colouring that the check refuses ends the asking of this K.
+        return state.commit(colour_back(state.graph, peeled, result.colour), "sat") ||
+               skipped(state, k, peeled.core, "its colouring failed the check");
+    default: {
+        double& unanswered = history_.unanswered[k];
+        unanswered = std::max(unanswered, budget.end() - start);
         return false;
     }
-    double& unanswered = history_.unanswered[k];
-    unanswered = std::max(unanswered, budget.end() - start);
-    return false;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 // What the queries of one phase have learnt: per K the largest budget in which a query found no
 // answer, and the K whose query does not fit in memory.
@@ -34,6 +35,9 @@ class Sat_method : public Phase_method {
     double weight() const override { return end_ == End::lower ? 2 : 1; }
 
   private:
+    // Marks k as not to be asked again, saying why under -v; returns false.
+    bool skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why);
+
     End end_;
     Sat_history& history_;
 };

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <random>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +30,10 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices), a
-// few times beyond it (3e7 vertices, whose neighbour lists alone would fit), or beyond any
-// count of bytes (9e18 vertices). Each is refused from the header, before anything is sized.
+// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices, and
+// the largest count that the 32-bit storage holds), or a few times beyond it (3e7 vertices,
+// whose neighbour lists alone would fit). Each is refused from the header, before anything is
+// sized.
 struct Oversized_header {
     const char* name;
     const char* header;
@@ -39,7 +42,7 @@ struct Oversized_header {
 const Oversized_header oversized_headers[] = {
     {"two billion vertices", "p edge 2000000000 0\n"},
     {"thirty million vertices", "p edge 30000000 0\n"},
-    {"nine quintillion vertices", "p edge 9000000000000000000 0\n"},
+    {"the largest count stored", "p edge 2147483646 0\n"},
 };
 
 TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
@@ -69,6 +72,23 @@ TEST(ResourceLimits, GraphThatFitsUnderTheLimitRuns) {
     const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" color num = 3\n"), std::string::npos) << run.out;
+}
+
+// Under the same limit, an exact-phase query whose estimated memory exceeds the room is skipped,
+// with a line under -v, rather than the process being killed: a random graph of 3000 vertices
+// and about 225000 edges, whose query just below the colour count needs well over 1 GB.
+TEST(ResourceLimits, ExactQueryThatWouldNotFitIsSkipped) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+    std::mt19937 rng(3);
+    const std::string path = write_temp_file(instance_text(3000, random_edges(3000, 0.05, rng)));
+    const std::string script =
+        std::string("ulimit -v 1000000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "' -s 1 -t 0 -x 1 -v 2>&1";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nc exact query [0-9]+ colours: core 3000 vertices [0-9]+ "
+                                                      "edges, skipped: needs about [0-9]+ MiB, [0-9]+ MiB left \\(")))
+        << run.out;
+    EXPECT_NE(run.out.find("\nlower bound = "), std::string::npos) << run.out;
 }
 
 // Runs the executable on the file with standard output on the given descriptor and standard
