@@ -68,7 +68,9 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
                    seconds_since_start() - start);
     if (!found) return false;
     current_k_ = 0;
-    return state.commit(colour_back(state.graph, peeled, current_), "tabu");
+    if (state.commit(colour_back(state.graph, peeled, current_), "tabu")) return true;
+    unfit_ = k; // a colouring that the check refuses ends the search at this K
+    return false;
 }
 
 bool Tabu_method::attempt(Phase_state& state, const Phase_budget& budget) {

@@ -18,7 +18,7 @@
 // at most 1 ms per vertex and colour of the graph) and doubles with every attempt, so that the
 // SAT queries get their turns early; the next attempt at the same K goes on from where the
 // last stopped. A core whose tables exceed the memory room is left to the SAT queries, and its
-// K is not tried again.
+// K is not tried again; so is a K whose colouring the check refused.
 class Tabu_method : public Phase_method {
   public:
     Tabu_method(uint64_t seed, double phase_seconds) : random_(seed), slice_(phase_seconds / 10) {}
