@@ -1,11 +1,13 @@
-// The tabu search over colourings with conflicts. Reads a core and a start colouring, writes
-// only the colouring it is given; its tables live for one call.
+// The tabu searches over colourings with conflicts (TabuCol) and over partial colourings
+// (PartialCol). Each reads a core and a start colouring and writes only the colouring it is
+// given; its tables live for one call.
 //
 // Moves are evaluated in constant time from the conflict table: gamma[v*k + c] counts the
 // neighbours of v that hold colour c, so moving v from colour a to c changes the number of
-// conflicting edges by gamma[v*k + c] - gamma[v*k + a]. Only conflicting vertices (those
-// with a neighbour of their own colour) are moved; they are kept in a set with constant-time
-// insertion and removal, updated with the table as each move walks the row of the vertex.
+// conflicting edges by gamma[v*k + c] - gamma[v*k + a], and colouring an uncoloured v with c
+// changes the number of uncoloured vertices by gamma[v*k + c] - 1. Only conflicting (or
+// uncoloured) vertices are moved; they are kept in a set with constant-time insertion and
+// removal, updated with the table as each move walks the row of the vertex.
 #include "exact/tabu_search.h"
 
 #include <algorithm>

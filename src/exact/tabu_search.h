@@ -1,13 +1,16 @@
-// A tabu search for a colouring of a core with a fixed number of colours: TabuCol (Hertz and
-// de Werra, 1987) with the reactive tenure of Galinier and Hao (1999).
+// Tabu searches for a colouring of a core with a fixed number k of colours, in two
+// neighbourhoods, both with the reactive tenure of Galinier and Hao (1999).
 //
-// The search walks over complete colourings with k colours, conflicts allowed, and minimises
-// the number of edges whose ends share a colour. Each step moves one conflicting vertex to
-// another colour, the best move that is not tabu (ties broken at random); a move that beats
-// the fewest conflicts seen so far is taken even when tabu (aspiration). After moving v away
-// from colour c, putting v back into c stays tabu for
+// TabuCol (Hertz and de Werra, 1987) walks over complete colourings, conflicts allowed, and
+// minimises the number of edges whose ends share a colour; each step moves one conflicting
+// vertex to another colour. PartialCol (Blöchliger and Zufferey, 2008) walks over proper
+// partial colourings and minimises the number of uncoloured vertices; each step gives an
+// uncoloured vertex a colour and uncolours its neighbours of that colour. Either takes the best
+// move that is not tabu (ties broken at random); a move that leads below the fewest conflicts
+// (uncoloured vertices) seen so far is taken even when tabu (aspiration). After v leaves
+// colour c (moved away, or uncoloured), putting v back into c stays tabu for
 //     tenure_base + random(0 .. tenure_spread - 1) + tenure_factor * (conflicting vertices)
-// steps.
+// steps, the uncoloured vertices counting as the conflicting ones of PartialCol.
 #pragma once
 
 #include "exact/core_graph.h"
@@ -39,7 +42,7 @@ struct Tabu_outcome {
     uint64_t iterations = 0; // moves made
 };
 
-// Searches from colour (one entry per local vertex, each in 0..k-1, conflicts allowed; k >= 1)
+// TabuCol from colour (one entry per local vertex, each in 0..k-1, conflicts allowed; k >= 1)
 // until the colouring is proper or the budget is exhausted, which is tested after every few
 // million units of work (a unit: one move looked at or one neighbour updated), so that a stop
 // ends the search within a small fraction of a second. All draws come from random. On return
@@ -48,5 +51,9 @@ struct Tabu_outcome {
 Tabu_outcome tabu_search(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, std::mt19937_64& random,
                          const Phase_budget& budget);
 
+// The same with PartialCol: the start's conflicts are resolved by uncolouring, in vertex order,
+// each vertex with a neighbour before it that kept its colour; on return every uncoloured vertex takes
+// the colour in which it has the fewest coloured neighbours, so that colour again holds a
+// complete colouring (proper when found).
 Tabu_outcome partial_colouring_search(const Core_graph& core, int32_t k, std::vector<int32_t>& colour,
                                       std::mt19937_64& random, const Phase_budget& budget);
