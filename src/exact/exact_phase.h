@@ -47,9 +47,10 @@ class Phase_method {
     virtual double weight() const { return 1; }
 };
 
-// The schedule: the methods take turns, in their order, each given a share of the time left in
-// proportion to its weight among the methods that want such a share. Ends when the bound meets
-// the incumbent, the budget is exhausted, or no method wants even the whole time left.
+// The schedule, in rounds: at the start of a round the time left is shared among the methods that
+// want a share, in proportion to their weights, and each of them makes one attempt with its
+// share, in their order. Ends when the bound meets the incumbent, the budget is exhausted, or no
+// method wants even the whole time left.
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {

@@ -1,6 +1,7 @@
 // One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
-// vertices in the core fixed to the first colours, solve within the budget, and act on the
-// answer. Reads the clock (through seconds_since_start) once before and once after the query.
+// vertices in the core fixed to the first colours (or take the live query of that K), solve
+// within the budget, and act on the answer. Reads the clock (through seconds_since_start) once
+// before the query is built or resumed and once after it ran.
 #include "exact/sat_method.h"
 
 #include "exact/query_memory.h"
@@ -140,9 +141,9 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     if (!target) return false;
     const int32_t k = *target;
     history_.drop_stale(state.bound.value, best_color_num);
+    const double start = seconds_since_start();
     Live_query* live = live_query(state, k);
     if (!live) return false;
-    const double start = seconds_since_start();
     Query_result result;
     try {
         result = live->query->solve(budget);

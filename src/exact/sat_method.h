@@ -43,9 +43,9 @@ class Sat_method : public Phase_method {
 
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
-    // The lower end weighs twice the upper: on the shared graphs its queries answer more often
-    // within the budget (docs/benchmarks.md).
-    double weight() const override { return end_ == End::lower ? 2 : 1; }
+    // The lower end weighs three times the upper: on the shared graphs its queries answer more
+    // often within the budget (docs/benchmarks.md).
+    double weight() const override { return end_ == End::lower ? 3 : 1; }
 
   private:
     // Marks k as not to be asked again, saying why under -v; returns false.
