@@ -1,6 +1,6 @@
 // The query: the encoding goes clause by clause into a CaDiCaL solver (and, asked for, into a
-// DIMACS file), the solver runs until it answers or the budget's terminator stops it, and a
-// model is read back as one colour per vertex.
+// DIMACS file); each attempt runs the solver until it answers or the budget's terminator stops
+// it (CaDiCaL resumes with its learnt clauses), and a model is read back as one colour per vertex.
 #include "exact/colouring_query.h"
 
 #include "exact/colouring_encoding.h"
@@ -37,10 +37,10 @@ static void set_phases(CaDiCaL::Solver& solver, int32_t k, const std::vector<int
         }
 }
 
-Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                   const std::vector<int32_t>& hint, const Phase_budget& budget,
-                                   const Query_evidence& evidence) {
-    CaDiCaL::Solver solver;
+Colouring_query::Colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
+                                 const std::vector<int32_t>& hint, const Query_evidence& evidence)
+    : solver_(std::make_unique<CaDiCaL::Solver>()), vertices_(core.size()), k_(k), proof_(evidence.drat != nullptr) {
+    CaDiCaL::Solver& solver = *solver_;
     solver.set("quiet", 1);
     if (evidence.drat) solver.trace_proof(evidence.drat, "proof");
     if (evidence.cnf) write_cnf_header(evidence.cnf, core, k, fixed.size());
@@ -54,15 +54,20 @@ Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std:
             std::fprintf(evidence.cnf, "%d ", literal);
     });
     set_phases(solver, k, hint);
+}
+
+Colouring_query::~Colouring_query() = default;
+
+Query_result Colouring_query::solve(const Phase_budget& budget) {
     Budget_terminator terminator(budget);
-    solver.connect_terminator(&terminator);
-    const int status = solver.solve();
-    solver.disconnect_terminator();
-    if (evidence.drat) solver.flush_proof_trace();
+    solver_->connect_terminator(&terminator);
+    const int status = solver_->solve();
+    solver_->disconnect_terminator();
+    if (proof_) solver_->flush_proof_trace();
     Query_result result;
     if (status == 10) {
         result.answer = Query_answer::colourable;
-        result.colour = decode_colouring(core.size(), k, [&](int32_t v) { return solver.val(v) > 0; });
+        result.colour = decode_colouring(vertices_, k_, [&](int32_t v) { return solver_->val(v) > 0; });
     } else if (status == 20) {
         result.answer = Query_answer::not_colourable;
     }

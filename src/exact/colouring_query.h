@@ -7,7 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+namespace CaDiCaL {
+class Solver;
+}
 
 enum class Query_answer { colourable, not_colourable, unknown };
 
@@ -24,9 +29,25 @@ struct Query_evidence {
     std::FILE* drat = nullptr;
 };
 
-// Solves the encoding of core in k colours with fixed (pairwise adjacent core vertices, at most
-// k) given colours 0, 1, ...; the answer is unknown when the budget ran out first. hint gives per
-// core vertex a colour in 0..k-1 for the solver to try first, or -1; empty for none.
-Query_result solve_colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                   const std::vector<int32_t>& hint, const Phase_budget& budget,
-                                   const Query_evidence& evidence = {});
+// One query, kept between attempts: the solver holds the encoding of core in k colours with fixed
+// (pairwise adjacent core vertices, at most k) given colours 0, 1, ..., and what it has learnt, so
+// that an attempt cut off by its budget is resumed, not started again, by the next one. hint gives
+// per core vertex a colour in 0..k-1 for the solver to try first, or -1; empty for none. The
+// evidence, when given, receives the CNF at once and the proof as the solver goes.
+class Colouring_query {
+  public:
+    Colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
+                    const std::vector<int32_t>& hint, const Query_evidence& evidence = {});
+    ~Colouring_query();
+    Colouring_query(const Colouring_query&) = delete;
+    Colouring_query& operator=(const Colouring_query&) = delete;
+
+    // Goes on solving until an answer or the end of budget (the answer is unknown then).
+    Query_result solve(const Phase_budget& budget);
+
+  private:
+    std::unique_ptr<CaDiCaL::Solver> solver_;
+    int32_t vertices_;
+    int32_t k_;
+    bool proof_;
+};

@@ -36,8 +36,8 @@ class Phase_method {
   public:
     virtual ~Phase_method() = default;
     // The colour count that the method would try next with share processor seconds; none when it
-    // has nothing worth that much time (the methods are deterministic: a target that an attempt
-    // failed to settle is worth trying again only with more time).
+    // has nothing worth that much time (a deterministic method that starts afresh gains nothing
+    // from a share no larger than the one its last attempt at the target failed with).
     virtual std::optional<int32_t> next_target(const Phase_state& state, double share) const = 0;
     // One attempt at next_target(state, the budget's time) within budget. Returns whether it
     // settled the target: raised the bound past it or committed a colouring with at most that
@@ -47,9 +47,10 @@ class Phase_method {
     virtual double weight() const { return 1; }
 };
 
-// The schedule: the methods take turns, in their order, each given a share of the time left in
-// proportion to its weight among the methods that want such a share. Ends when the bound meets
-// the incumbent, the budget is exhausted, or no method wants even the whole time left.
+// The schedule, in rounds: at the start of a round the time left is shared among the methods that
+// want a share, in proportion to their weights, and each of them makes one attempt with its
+// share, in their order. Ends when the bound meets the incumbent, the budget is exhausted, or no
+// method wants even the whole time left.
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {

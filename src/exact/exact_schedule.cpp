@@ -1,8 +1,10 @@
-// The schedule of the exact phase: round robin over the methods, the time left shared by weight
-// among those that want it.
+// The schedule of the exact phase: rounds over the methods, the time left at the start of a round
+// shared by weight among those that want it.
 #include "exact/exact_phase.h"
 
 #include "state/shared_state.h"
+
+#include <algorithm>
 
 // The methods that want their share of left, and those shares (0 for the others): start from all
 // methods and drop those that want nothing at their share, until every one left wants its share
@@ -30,17 +32,14 @@ static std::vector<double> shares_of_wanting(const std::vector<Phase_method*>& m
 }
 
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget) {
-    std::size_t next = 0;
-    while (!state.settled() && !budget.exhausted()) {
+    for (bool attempted = true; attempted && !state.settled() && !budget.exhausted();) {
         const std::vector<double> share = shares_of_wanting(methods, state, budget.seconds_left());
-        std::size_t tried = 0;
-        while (tried < methods.size() && !(share[next] > 0)) {
-            next = (next + 1) % methods.size();
-            ++tried;
+        attempted = false;
+        for (std::size_t i = 0; i < methods.size() && !state.settled() && !budget.exhausted(); ++i) {
+            if (!(share[i] > 0) || !methods[i]->next_target(state, share[i])) continue;
+            methods[i]->attempt(state, Phase_budget(std::min(share[i], budget.seconds_left())));
+            attempted = true;
         }
-        if (tried == methods.size()) return;
-        methods[next]->attempt(state, Phase_budget(share[next]));
-        next = (next + 1) % methods.size();
     }
 }
 

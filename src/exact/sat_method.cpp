@@ -1,11 +1,9 @@
 // One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
-// vertices in the core fixed to the first colours, solve within the budget, and act on the
-// answer. Reads the clock (through seconds_since_start) once before and once after the query.
+// vertices in the core fixed to the first colours (or take the live query of that K), solve
+// within the budget, and act on the answer. Reads the clock (through seconds_since_start) once
+// before the query is built or resumed and once after it ran.
 #include "exact/sat_method.h"
 
-#include "exact/colouring_query.h"
-#include "exact/core_peeling.h"
-#include "exact/proof_files.h"
 #include "exact/query_memory.h"
 #include "state/shared_state.h"
 
@@ -16,19 +14,18 @@
 #include <numeric>
 #include <sstream>
 
-bool Sat_history::worth(int32_t k, double share) const {
-    if (unfit.contains(k)) return false;
-    const auto failed = unanswered.find(k);
-    return failed == unanswered.end() || share > failed->second;
+void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
+    std::erase_if(
+        live, [&](const auto& entry) { return entry.first < bound || static_cast<uint64_t>(entry.first) >= colours; });
 }
 
-std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
+std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double) const {
     const auto bound = static_cast<int32_t>(state.bound.value);
     const auto colours = static_cast<int32_t>(best_color_num);
     std::optional<int32_t> k;
     if (end_ == End::lower && bound < colours) k = bound;
     if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
-    if (k && (*k < 1 || !history_.worth(*k, share))) k.reset();
+    if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
     return k;
 }
 
@@ -113,37 +110,57 @@ bool Sat_method::skipped(const Phase_state& state, int32_t k, const Core_graph& 
     return false;
 }
 
+Live_query* Sat_method::live_query(Phase_state& state, int32_t k) {
+    if (const auto found = history_.live.find(k); found != history_.live.end()) return &found->second;
+    Live_query live;
+    live.peeled = k_core(state.graph, k);
+    const Core_graph& core = live.peeled.core;
+    auto shortfall = query_shortfall(core.size(), core.edge_count(), k);
+    if (shortfall && !history_.live.empty()) {
+        history_.live.clear();
+        shortfall = query_shortfall(core.size(), core.edge_count(), k);
+    }
+    if (shortfall) {
+        skipped(state, k, core, *shortfall);
+        return nullptr;
+    }
+    live.proof = open_proof(state);
+    const std::vector<int32_t> fixed = fixed_vertices(live.peeled, state.clique, state.graph.size());
+    try {
+        live.query = std::make_unique<Colouring_query>(core, k, fixed, incumbent_hint(live.peeled, fixed, k),
+                                                       live.proof ? live.proof->evidence() : Query_evidence{});
+    } catch (const std::bad_alloc&) {
+        skipped(state, k, core, "out of memory"); // the estimate fell short
+        return nullptr;
+    }
+    return &history_.live.emplace(k, std::move(live)).first->second;
+}
+
 bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     const std::optional<int32_t> target = next_target(state, budget.seconds_left());
     if (!target) return false;
     const int32_t k = *target;
-    const Peeled_core peeled = k_core(state.graph, k);
-    if (const auto shortfall = query_shortfall(peeled.core.size(), peeled.core.edge_count(), k))
-        return skipped(state, k, peeled.core, *shortfall);
-    const std::unique_ptr<Proof_files> proof = open_proof(state);
-    const std::vector<int32_t> fixed = fixed_vertices(peeled, state.clique, state.graph.size());
-    const std::vector<int32_t> hint = incumbent_hint(peeled, fixed, k);
+    history_.drop_stale(state.bound.value, best_color_num);
     const double start = seconds_since_start();
+    Live_query* live = live_query(state, k);
+    if (!live) return false;
     Query_result result;
     try {
-        result =
-            solve_colouring_query(peeled.core, k, fixed, hint, budget, proof ? proof->evidence() : Query_evidence{});
+        result = live->query->solve(budget);
     } catch (const std::bad_alloc&) {
-        return skipped(state, k, peeled.core, "out of memory"); // the estimate fell short
+        const Core_graph core = std::move(live->peeled.core);
+        history_.live.erase(k);
+        return skipped(state, k, core, "out of memory");
     }
-    say_answer(state, k, peeled.core, result.answer, seconds_since_start() - start);
-    switch (result.answer) {
-    case Query_answer::not_colourable:
-        raise_bound(state, k, peeled.core, proof.get());
+    say_answer(state, k, live->peeled.core, result.answer, seconds_since_start() - start);
+    if (result.answer == Query_answer::unknown) return false;
+    const Live_query answered = std::move(*live);
+    history_.live.erase(k);
+    if (result.answer == Query_answer::not_colourable) {
+        raise_bound(state, k, answered.peeled.core, answered.proof.get());
         return true;
-    case Query_answer::colourable:
-        // A colouring that the check refuses ends the asking of this K.
-        return state.commit(colour_back(state.graph, peeled, result.colour), "sat") ||
-               skipped(state, k, peeled.core, "its colouring failed the check");
-    default: {
-        double& unanswered = history_.unanswered[k];
-        unanswered = std::max(unanswered, budget.end() - start);
-        return false;
     }
-    }
+    // A colouring that the check refuses ends the asking of this K.
+    return state.commit(colour_back(state.graph, answered.peeled, result.colour), "sat") ||
+           skipped(state, k, answered.peeled.core, "its colouring failed the check");
 }
