@@ -26,9 +26,8 @@ class Tabu_method : public Phase_method {
     // Any share is worth a turn: the search goes on where it stopped.
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
-    // As much as the SAT query at the lower end: at -t 10 -x 50 on the dense shared graphs the
-    // search then ends lower than at weight 1 (flat300_28_0 28 colours against 32, DSJC500.9 127
-    // against 128), its turns being capped all the same.
+    // As much as the SAT query at the lower end: on the dense shared graphs the search then ends
+    // with fewer colours than at weight 1 (docs/usage.md), its turns being capped all the same.
     double weight() const override { return 3; }
 
   private:
