@@ -370,6 +370,7 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     run_search(options.samples, options.time_limit, relay.sink());
     Settings exact_settings;
     exact_settings.exact_seconds = options.exact_seconds;
+    exact_settings.seed = options.seed;
     const Exact_outcome exact =
         run_exact_phase(exact_settings, [&input] { return !check_incumbent(input).has_value(); });
     if (auto failure = check_incumbent(input)) return failure;

@@ -19,6 +19,7 @@ struct Phase_state {
     std::vector<int32_t> clique; // best_clique, as indices of graph
     Proved_bound bound;          // raised by a method that proves more
     Incumbent_check check;       // the solver's own check, for commit_checked_colouring
+    uint32_t seed = 1;           // -s (1 without it): seeds the own generator of a method that draws
     bool verbose = false;        // -v: a line on standard error per attempt
     std::string proof_file;      // -P: the prefix of the proof files, empty for none
     bool proof_failed = false;   // a proof file could not be written
