@@ -44,7 +44,7 @@ Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& c
     Sat_history history;
     Sat_method lower(Sat_method::End::lower, history);
     Sat_method upper(Sat_method::End::upper, history);
-    Tabu_method tabu(settings.seed.value_or(1), static_cast<double>(settings.exact_seconds));
+    Tabu_method tabu(state.seed, static_cast<double>(settings.exact_seconds));
     run_schedule(state, {&tabu, &lower, &upper}, budget);
     outcome.bound = state.bound;
     outcome.proof_failed = state.proof_failed;
