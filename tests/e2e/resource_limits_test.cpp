@@ -77,7 +77,8 @@ TEST(ResourceLimits, GraphThatFitsUnderTheLimitRuns) {
 // Under the same limit, an exact-phase query whose estimated memory exceeds the room is skipped,
 // with a line under -v, rather than the process being killed: a random graph of 3000 vertices
 // and about 450000 edges with a clique of 40 planted (which -p 1 finds), whose queries at either
-// end (40 colours and more, on a core of nearly every vertex) need well over 1 GB.
+// end (40 colours and more, on a core of nearly every vertex) need well over 1 GB. The lower end
+// is skipped once; the upper end once for every colour count that the tabu search reaches.
 TEST(ResourceLimits, ExactQueryThatWouldNotFitIsSkipped) {
     if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
     std::mt19937 rng(3);
@@ -91,8 +92,9 @@ TEST(ResourceLimits, ExactQueryThatWouldNotFitIsSkipped) {
     EXPECT_EQ(run.status, 0) << run.out;
     const std::regex skipped("\nc exact query [0-9]+ colours: core [0-9]+ vertices [0-9]+ edges, skipped: needs about "
                              "[0-9]+ MiB, [0-9]+ MiB left \\(");
-    EXPECT_EQ(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), skipped), std::sregex_iterator()), 2)
+    EXPECT_GE(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), skipped), std::sregex_iterator()), 2)
         << run.out;
+    EXPECT_NE(run.out.find("\nc exact query 40 colours: core "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nlower bound = "), std::string::npos) << run.out;
 }
 
