@@ -7,34 +7,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// Keeps SIGINT, SIGTERM and SIGHUP waiting while it lives, so that a temporary file and its
-// record come and go together, whenever a signal arrives.
-class Signals_held {
-  public:
-    Signals_held() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~Signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    Signals_held(const Signals_held&) = delete;
-    Signals_held& operator=(const Signals_held&) = delete;
-
-  private:
-    sigset_t before_;
-};
-
-} // namespace
 
 static bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

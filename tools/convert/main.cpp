@@ -7,8 +7,10 @@
 #include "line_reader.h"
 #include "output.h"
 #include "state/output_file.h"
+#include "state/temporary_files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -137,7 +139,10 @@ static int run(const Command& command) {
 int main(int argc, char** argv) {
     Command command;
     if (const std::optional<int> status = parse(argc, argv, command)) return *status;
+    // Every signal that ends the process removes the temporary file of an output being written
+    // first; a write beyond the file size limit fails instead of ending it.
     remove_temporaries_on_signals();
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(command);
     } catch (const std::bad_alloc&) {

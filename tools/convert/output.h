@@ -20,6 +20,3 @@ bool write_graph(const std::string& path, const Converted& converted, const Outp
 // rules as write_graph.
 bool write_id_map(const std::string& path, const Converted& converted, const Output_plan& plan);
 
-// From here on SIGINT, SIGTERM and SIGHUP remove the temporary file of an output being written
-// before they end the process, and a write beyond the file size limit fails instead of ending it.
-void remove_temporaries_on_signals();
