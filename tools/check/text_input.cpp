@@ -84,14 +84,16 @@ void Text_input::check_rest() {
     while (ensure(1) > 0) advance_to(limit());
 }
 
-bool Text_input::read_line(std::string& line, std::size_t keep) {
+bool Text_input::read_line(std::string& line, std::size_t keep, bool* cut) {
     line.clear();
+    if (cut != nullptr) *cut = false;
     if (ensure(1) == 0) return false;
     for (;;) {
         const char* begin = cursor();
         const char* end = limit();
         const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
         const auto length = static_cast<std::size_t>((feed ? feed : end) - begin);
+        if (cut != nullptr && length > keep - line.size()) *cut = true;
         line.append(begin, std::min(length, keep - line.size()));
         if (feed) {
             advance_to(feed + 1);

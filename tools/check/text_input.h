@@ -27,10 +27,11 @@ class Text_input {
     // everything succeeded.
     const std::string& failure() const { return failure_; }
 
-    // The next line, without its line feed, of which only the first `keep` bytes are kept.
+    // The next line, without its line feed, of which only the first `keep` bytes are kept (the
+    // rest is read past, taking no memory); cut, when given, tells whether there was more.
     // False at the end of the data or after a failure (a last line without line feed is still
     // a line).
-    bool read_line(std::string& line, std::size_t keep = std::string::npos);
+    bool read_line(std::string& line, std::size_t keep, bool* cut = nullptr);
 
     // Makes at least `bytes` bytes available at cursor(), fewer only at the end of the data or
     // at a failure. Returns the number available.

@@ -132,9 +132,21 @@ bool Line_reader::fill() {
     return true;
 }
 
+// Whether a line of which line_limit bytes are read, without its end, is kept whole; false for a
+// comment line, which is then kept in its first line_limit bytes only. Throws for any other line.
+bool Line_reader::keeps_long_line(std::string_view start) const {
+    Fields fields(start);
+    std::string_view first;
+    if (fields.next(first) && (first[0] == '#' || first[0] == '%')) return false;
+    if (long_lines_ && start.find_first_not_of("0123456789+- \t\v\f") == std::string_view::npos) return true;
+    throw Input_error{line_number_ + 1, "line longer than " + std::to_string(line_limit >> 20) +
+                                            " MiB that is not a comment line (# or %): no line of this format is"};
+}
+
 bool Line_reader::next(std::string_view& line) {
     if (!started_) start();
     std::size_t scanned = 0; // bytes after begin_ known to hold no line end
+    bool cut = false;        // the line is kept in its first line_limit bytes, the rest dropped as read
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
@@ -143,16 +155,23 @@ bool Line_reader::next(std::string_view& line) {
         const bool undecided = mark != stop && *mark == '\r' && mark + 1 == stop && !at_end_;
         if (mark != stop && !undecided) {
             const auto length = static_cast<std::size_t>(mark - start);
-            line = std::string_view(start, length);
+            line = std::string_view(start, cut ? line_limit : length);
             begin_ += length + line_end_size(mark, stop);
             ++line_number_;
             return true;
         }
         scanned = static_cast<std::size_t>(mark - start);
+        if (!cut && scanned > line_limit) cut = !keeps_long_line(std::string_view(start, line_limit));
+        if (cut && scanned > line_limit) {
+            // Only the last byte read is kept past the line's start: it may be a carriage return.
+            buffer_[begin_ + line_limit] = *(stop - 1);
+            end_ = begin_ + line_limit + 1;
+            scanned = line_limit;
+        }
         if (!fill() && !undecided) break;
     }
     if (begin_ == end_) return false;
-    line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    line = std::string_view(buffer_.data() + begin_, cut ? line_limit : end_ - begin_);
     begin_ = end_;
     ++line_number_;
     return true;

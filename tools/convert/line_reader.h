@@ -39,8 +39,14 @@ class Line_reader {
     // The next line, without its line end; valid until the next call. False at the end of
     // the input (a last line without line end is still a line). Throws Input_error when
     // reading or decompressing fails, or when gzip data is followed by data that is neither gzip
-    // data nor zero padding.
+    // data nor zero padding. No line takes more memory than line_limit bytes: a longer comment
+    // line (its first field begins with # or %) comes in its first line_limit bytes, the rest
+    // read past unseen; any other longer line is refused (throws), unless long lines of numbers
+    // are allowed.
     bool next(std::string_view& line);
+    // From here on a line of numbers (digits, signs and blanks) longer than line_limit is kept
+    // whole: a METIS vertex line lists every neighbour, and its edges are held anyway.
+    void allow_long_lines() { long_lines_ = true; }
     // The number of the line last returned by next (0 before the first).
     uint64_t line_number() const { return line_number_; }
 
@@ -53,7 +59,11 @@ class Line_reader {
     // Whether the input is gzip data; known once anything has been read.
     bool compressed() const { return stream_ != nullptr; }
 
+    // Bytes of a line kept, beyond which a line is a comment or refused.
+    static constexpr std::size_t line_limit = std::size_t{1} << 20;
+
   private:
+    bool keeps_long_line(std::string_view start) const;
     void start();
     bool fill();
     std::size_t read_plain(char* into, std::size_t room);
@@ -67,6 +77,7 @@ class Line_reader {
     bool started_ = false;  // the first bytes were read and looked at
     bool at_end_ = false;   // no more bytes behind end_
     uint64_t line_number_ = 0;
+    bool long_lines_ = false;
 };
 
 // Blank characters inside a line: space, tab, carriage return, vertical tab, form feed.
