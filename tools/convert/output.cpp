@@ -116,7 +116,7 @@ void write_body(Writer& out, const Converted& converted, const Output_plan& plan
 // Writes body to the output that path names; returns 0, or the errno value of the failure.
 // Output_file decides what the name stands for and never removes the user's file.
 int write_output(const std::string& path, auto&& body) {
-    Output_file file(".sparsecol-convert-");
+    Output_file file(temporary_prefix);
     if (!file.open(path)) return file.error();
     const auto writer = std::make_unique<Writer>(file.stream());
     errno = 0;

@@ -13,6 +13,9 @@ struct Output_plan {
     std::string map_file; // -m FILE, empty for c map lines in the preamble
 };
 
+// The start of the name of the temporary file beside an output being written.
+inline constexpr const char* temporary_prefix = ".sparsecol-convert-";
+
 // Writes the graph to path ("-" for standard output). False (with errno set) on failure, and the
 // file path named is then as it was, a device or FIFO aside (written in place, as far as it got).
 bool write_graph(const std::string& path, const Converted& converted, const Output_plan& plan);
