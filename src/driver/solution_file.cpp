@@ -84,7 +84,7 @@ bool solution_file_acceptable(const Settings& settings) {
         explain(target, "is the instance file: -o needs another name, or the graph would be replaced");
         return false;
     }
-    const std::string refusal = Output_file(temporary_prefix).refusal(target);
+    const std::string refusal = Output_file(temporary_prefix).refusal(target, "cannot write the solution");
     if (!refusal.empty()) explain(target, refusal);
     return refusal.empty();
 }

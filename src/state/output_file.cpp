@@ -159,9 +159,9 @@ bool Output_file::can_make_temporary_beside(const std::string& target) const {
     return true;
 }
 
-std::string Output_file::refusal(const std::string& name) const {
+std::string Output_file::refusal(const std::string& name, const std::string& cannot_write) const {
     if (name == "-") return {};
-    const auto cannot = [](int error) { return std::string("cannot be written: ") + std::strerror(error); };
+    const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
     struct stat file;
     if (stat(name.c_str(), &file) != 0) {
         if (errno != ENOENT) return cannot(errno);

@@ -37,9 +37,9 @@ class Output_file {
     bool open(const std::string& name);
     // What would keep open() from opening the output, found out without writing anything (a
     // temporary file is made and removed at once), so that a program can refuse the name before
-    // its work: "is a block device: ...", "cannot be written: <errno text>"; empty when nothing
-    // stands against it. A FIFO is not opened, so not waited for.
-    std::string refusal(const std::string& name) const;
+    // its work: "is a block device: ...", or cannot_write followed by ": <errno text>"; empty
+    // when nothing stands against it. A FIFO is not opened, so not waited for.
+    std::string refusal(const std::string& name, const std::string& cannot_write) const;
     // The stream to write to, between a successful open() and commit().
     std::FILE* stream() const { return stream_; }
     // Ends the output: flushes it and, for a temporary file, syncs it to disk and renames it

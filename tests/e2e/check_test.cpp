@@ -193,7 +193,8 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
         } else {
             EXPECT_EQ(check.status, 2);
             // A refusal for memory names the solver's estimate of its whole run and the room it
-            // measured at that moment; the checker, which holds far less, gives its own figures.
+            // measured at that moment; the checker admits by the same rules, with the room it
+            // measures itself.
             const std::size_t memory = reason.find(": not enough memory");
             if (memory != std::string::npos)
                 EXPECT_EQ(check.out.substr(0, memory + 19), reason.substr(0, memory + 19));
@@ -209,7 +210,9 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
         std::string expected = check.out;
         for (std::size_t at; (at = expected.find(file)) != std::string::npos;)
             expected.replace(at, file.size(), compressed);
-        EXPECT_EQ(from_gzip.out, expected);
+        // The room that a refusal for memory names is measured anew by each run.
+        const auto before_room = [](const std::string& out) { return out.substr(0, out.find(", this process may use")); };
+        EXPECT_EQ(before_room(from_gzip.out), before_room(expected));
         EXPECT_EQ(from_gzip.status, check.status);
     }
     unlink(solution.c_str());

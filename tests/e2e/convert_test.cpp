@@ -506,7 +506,7 @@ TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
          {": plain (gzip), 4 vertices, 4 edges" + done},
          0,
          "p edge 4 4\ne 1 2\ne 1 4\ne 2 3\ne 3 4\n"},
-        {"damaged-second-member.gz", first + damaged, {": bad gzip data in member 2: incorrect length check"}, 1, ""},
+        {"damaged-second-member.gz", first + damaged, {": damaged gzip data in member 2: incorrect length check"}, 1, ""},
         {"trailing-garbage.gz",
          first + "garbage\n",
          {": data after gzip member 1 that is not gzip data (trailing garbage?)"},
@@ -707,7 +707,7 @@ TEST_F(Convert, CommandLine) {
         EXPECT_TRUE(run.err.starts_with(std::string("sparsecol-convert: ") + row.reason + "\nusage: ")) << run.err;
     }
 
-    // -F auto is the default; an unwritable output is an error after the input was read.
+    // -F auto is the default; an unwritable output is refused before the input is read.
     const Run_result automatic = convert({"-F", "auto", fixture("convert/petersen.mtx")});
     EXPECT_EQ(automatic.status, 0);
     const Run_result unwritable = convert({"-o", path("no-folder/out.col"), fixture("convert/petersen.mtx")});

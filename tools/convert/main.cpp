@@ -114,7 +114,7 @@ static std::string summary(const Converted& converted, const Output_plan& plan) 
 static bool outputs_acceptable(const Command& command) {
     for (const std::string* path : {&command.map_file, &command.output}) {
         if (path->empty()) continue;
-        const std::string refusal = Output_file(temporary_prefix).refusal(*path);
+        const std::string refusal = Output_file(temporary_prefix).refusal(*path, *path == command.map_file ? "cannot write the id map" : "cannot write");
         if (refusal.empty()) continue;
         say(*path == "-" ? "standard output" : *path, 0, refusal);
         return false;
