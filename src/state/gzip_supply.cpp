@@ -35,7 +35,7 @@ bool starts_as_gzip(int fd) {
 
 Gzip_supply::Gzip_supply(int fd, std::string_view leading)
     : stream_(std::make_unique<Stream>()), fd_(fd), input_(std::max(input_size, leading.size())) {
-    std::memcpy(input_.data(), leading.data(), leading.size());
+    if (!leading.empty()) std::memcpy(input_.data(), leading.data(), leading.size());
     stream_->z.next_in = input_.data();
     stream_->z.avail_in = static_cast<uInt>(leading.size());
     if (inflateInit2(&stream_->z, gzip_window_bits) != Z_OK) {
