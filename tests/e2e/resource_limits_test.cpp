@@ -32,9 +32,10 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices), a
-// few times beyond it (3e7 vertices, whose neighbour lists alone would fit), or beyond any
-// count of bytes (9e18 vertices). Each is refused from the header, before anything is sized.
+// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices, and
+// the largest count that the 32-bit storage holds), or a few times beyond it (3e7 vertices,
+// whose neighbour lists alone would fit). Each is refused from the header, before anything is
+// sized.
 struct Oversized_header {
     const char* name;
     const char* header;
@@ -43,7 +44,7 @@ struct Oversized_header {
 const Oversized_header oversized_headers[] = {
     {"two billion vertices", "p edge 2000000000 0\n"},
     {"thirty million vertices", "p edge 30000000 0\n"},
-    {"nine quintillion vertices", "p edge 9000000000000000000 0\n"},
+    {"the largest count stored", "p edge 2147483646 0\n"},
 };
 
 TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
@@ -64,8 +65,6 @@ TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
             << run.err;
         // The checker admits by the same rules, so refuses the same header in the same words.
         const std::string solution = write_temp_file("s col 1\nl 1 1\nl 2 1\n");
-        const std::string check_script = std::string("ulimit -v 1000000; exec '") + SPARSECOL_CHECK_BINARY + "' '" +
-                                         path + "' '" + solution + "'";
         const std::string header_only = write_temp_file(row.header);
         const Run_result check = run_sparsecol(
             {"-c", std::string("ulimit -v 1000000; exec '") + SPARSECOL_CHECK_BINARY + "' '" + header_only + "' '" +
@@ -154,15 +153,16 @@ class Tmpfs {
     bool mounted_ = false;
 };
 
-// In a control group of 256 MiB, a stream of 10^7 edges copied into a TMPDIR on tmpfs: the copy
-// (60 MB) stays in memory that no one can reclaim, so the run (about 220 MiB) no longer fits in
-// what is left and is refused, leaving no copy behind, instead of being admitted and killed.
+// In a control group of 256 MiB, a stream of 2 * 10^7 edges copied into a TMPDIR on tmpfs: the
+// copy (120 MB) stays in memory that no one can reclaim, so the run (about 220 MiB) no longer
+// fits in what is left and is refused, leaving no copy behind, instead of being admitted with
+// the copy counted as free room.
 TEST(ResourceLimits, AStreamCopiedIntoTmpfsCountsAgainstTheControlGroup) {
     const Memory_cgroup group(uint64_t{256} << 20);
     if (!group.ready()) GTEST_SKIP() << "no memory control group can be made here (it needs root)";
     const Tmpfs tmpfs;
     if (!tmpfs.ready()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
-    const std::string script = "{ echo 'p edge 2 1'; yes 'e 1 2' | head -n 10000000; } | " + group.join() +
+    const std::string script = "{ echo 'p edge 2 1'; yes 'e 1 2' | head -n 20000000; } | " + group.join() +
                                "env TMPDIR='" + tmpfs.dir() + "' '" + SPARSECOL_BINARY + "' -f /dev/stdin -t 0";
     const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
     EXPECT_EQ(run.status, 1) << run.err;
