@@ -60,8 +60,14 @@ void remove_temporaries_on_signals() {
     struct sigaction action = {};
     action.sa_handler = end_by_signal;
     action.sa_mask = ending_signals();
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-        if (sigismember(&action.sa_mask, signal_number) == 1) sigaction(signal_number, &action, nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        struct sigaction before = {};
+        if (sigismember(&action.sa_mask, signal_number) != 1 || sigaction(signal_number, nullptr, &before) != 0)
+            continue;
+        // A signal that the process was started with ignored (SIGHUP under nohup) stays ignored.
+        const bool by_default = (before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL;
+        if (by_default) sigaction(signal_number, &action, nullptr);
+    }
 }
 
 Signals_held::Signals_held() {

@@ -26,8 +26,9 @@ sigset_t ending_signals();
 // the parent sees it die of that signal. Async-signal-safe.
 void end_by_signal(int signal_number);
 
-// Makes every ending signal run end_by_signal, with the others held meanwhile. A caller that
-// treats some of them otherwise installs its own handlers after.
+// Makes every ending signal that is at its default action run end_by_signal, with the others
+// held meanwhile; one that the process was started with ignored (SIGHUP under nohup) stays
+// ignored. A caller that treats some of them otherwise installs its own handlers after.
 void remove_temporaries_on_signals();
 
 // Holds every ending signal while it lives, so that a temporary file and its record come and

@@ -473,9 +473,51 @@ TEST(OutputPaths, SigintWhileTheGraphIsReadEndsTheProcessWithStatus130) {
     EXPECT_EQ(slurp(err_path), "sparsecol: interrupted before the search had a colouring: no report\n");
 }
 
-// A stream that the solver copies and that never ends: the test holds the pipe's other end
-// open. Every signal whose default action ends the process ends it so, and the copy of the
-// stream goes with it; SIGINT and SIGTERM also say that there was nothing to report yet.
+// A solver started on a stream that never ends, which it copies into the folder's tmp/: the test
+// holds the pipe's other end open and waits until the copy holds what it wrote.
+struct Copying_solver {
+    pid_t pid = 0;
+    int pipe_end = -1;
+    std::string err_path;
+};
+
+Copying_solver start_copying(const Folder& folder) {
+    Copying_solver solver;
+    fs::create_directory(folder.root / "tmp");
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const std::string binary = SPARSECOL_BINARY;
+    solver.err_path = folder / "err";
+    const std::string tmpdir = "TMPDIR=" + folder / "tmp";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, solver.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
+                               const_cast<char*>("/dev/stdin"), nullptr};
+    std::vector<char*> env = {const_cast<char*>(tmpdir.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&solver.pid, binary.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    solver.pipe_end = ends[1];
+    const std::string start = "c a stream that goes on\np edge 3 3\ne 1 2\n";
+    EXPECT_EQ(write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto copied = [&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "tmp"))
+            if (entry.file_size() == start.size()) return true;
+        return false;
+    };
+    while (!copied() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(copied()) << "no copy of the stream";
+    return solver;
+}
+
+// Every signal whose default action ends the process ends it so, and the copy of the stream goes
+// with it; SIGINT and SIGTERM also say that there was nothing to report yet.
 TEST(OutputPaths, EverySignalThatEndsTheProcessRemovesTheCopyOfAStream) {
     // The signals that dump core (SIGQUIT, SIGXCPU) dump none here.
     const struct rlimit no_core = {0, 0};
@@ -486,48 +528,36 @@ TEST(OutputPaths, EverySignalThatEndsTheProcessRemovesTheCopyOfAStream) {
         SCOPED_TRACE(strsignal(signal_number));
         if (cores_piped && (signal_number == SIGQUIT || signal_number == SIGXCPU)) continue;
         const Folder folder;
-        fs::create_directory(folder.root / "tmp");
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const std::string binary = SPARSECOL_BINARY;
-        const std::string err_path = folder / "err";
-        const std::string tmpdir = "TMPDIR=" + folder / "tmp";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-        posix_spawn_file_actions_addclose(&actions, ends[1]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
-                                   const_cast<char*>("/dev/stdin"), nullptr};
-        std::vector<char*> env = {const_cast<char*>(tmpdir.c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[0]);
-        const std::string start = "c a stream that goes on\np edge 3 3\ne 1 2\n";
-        ASSERT_EQ(write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
-        // Waits until the copy holds what was written: the solver then waits for more.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const auto copied = [&] {
-            for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "tmp"))
-                if (entry.file_size() == start.size()) return true;
-            return false;
-        };
-        while (!copied() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(copied()) << "no copy of the stream";
-        kill(pid, signal_number);
+        const Copying_solver solver = start_copying(folder);
+        kill(solver.pid, signal_number);
         int wait_status = 0;
-        waitpid(pid, &wait_status, 0);
-        close(ends[1]);
+        waitpid(solver.pid, &wait_status, 0);
+        close(solver.pipe_end);
         ASSERT_TRUE(WIFSIGNALED(wait_status));
         EXPECT_EQ(WTERMSIG(wait_status), signal_number);
         EXPECT_TRUE(fs::is_empty(folder.root / "tmp")) << "the copy of the stream was left behind";
         const bool stops_the_search = signal_number == SIGINT || signal_number == SIGTERM;
-        EXPECT_EQ(slurp(err_path),
+        EXPECT_EQ(slurp(solver.err_path),
                   stops_the_search ? "sparsecol: interrupted before the search had a colouring: no report\n" : "");
     }
+}
+
+// A signal that the solver was started with ignored (SIGHUP under nohup) stays ignored: the run
+// goes on, and ends only when its input does.
+TEST(OutputPaths, ASignalIgnoredAtTheStartStaysIgnored) {
+    const Folder folder;
+    std::signal(SIGHUP, SIG_IGN);
+    const Copying_solver solver = start_copying(folder);
+    std::signal(SIGHUP, SIG_DFL);
+    kill(solver.pid, SIGHUP);
+    const std::string rest = "e 2 3\ne 1 3\n";
+    EXPECT_EQ(write(solver.pipe_end, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(solver.pipe_end);
+    int wait_status = 0;
+    waitpid(solver.pid, &wait_status, 0);
+    ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0) << slurp(solver.err_path);
+    EXPECT_TRUE(fs::is_empty(folder.root / "tmp"));
 }
 
 } // namespace
