@@ -12,10 +12,10 @@
 // end, into a temporary file in $TMPDIR (else /tmp) that is removed at exit and by every signal
 // that ends the process (ending_signals). A name of a descriptor this process holds
 // (/dev/stdin, /dev/fd/N, /proc/self/fd/N) that is a stream is read from that descriptor, not
-// opened again. A socket by its path is refused: nothing would be sent on it. Before the header line the copy keeps only the first line_prefix_limit + 1 bytes of each
-// line, all that the header search looks at, so that a stream without line feeds takes no more
-// room than that; gzip data are copied as they are. Empty, with the reason, when no copy can be
-// made.
+// opened again. A socket by its path is refused: nothing would be sent on it. Before the
+// header line the copy keeps only the first line_prefix_limit + 1 bytes of each line, all that
+// the header search looks at, so that a stream without line feeds takes no more room than that;
+// gzip data are copied as they are. Empty, with the reason, when no copy can be made.
 std::optional<std::string> prepare_instance(const std::string& file, std::string& reason);
 
 // The path to read for the named file: the one prepare_instance gave for it, or the file itself.

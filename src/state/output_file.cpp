@@ -174,8 +174,7 @@ std::string Output_file::refusal(const std::string& name, const std::string& can
     if (const std::string why = never_written(file); !why.empty()) return why;
     const std::string target = S_ISREG(file.st_mode) ? end_of_links(name) : name;
     if (target.empty() || !may_write(target)) return cannot(errno);
-    if (!S_ISREG(file.st_mode) || is_mount_point(target) || can_make_temporary_beside(target) ||
-        folder_refused(errno))
+    if (!S_ISREG(file.st_mode) || is_mount_point(target) || can_make_temporary_beside(target) || folder_refused(errno))
         return {};
     return cannot(errno);
 }

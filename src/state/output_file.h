@@ -63,8 +63,8 @@ class Output_file {
     std::FILE* stream_ = nullptr;
     bool standard_stream_ = false;
     bool truncate_at_commit_ = false; // a regular file written in place
-    std::string target_;    // the file the temporary file is renamed over
-    std::string temporary_; // empty unless a temporary file exists
+    std::string target_;              // the file the temporary file is renamed over
+    std::string temporary_;           // empty unless a temporary file exists
     int temporary_slot_ = -1;
     int error_ = 0;
 };

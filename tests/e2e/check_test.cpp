@@ -223,7 +223,9 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
         for (std::size_t at; (at = expected.find(file)) != std::string::npos;)
             expected.replace(at, file.size(), compressed);
         // The room that a refusal for memory names is measured anew by each run.
-        const auto before_room = [](const std::string& out) { return out.substr(0, out.find(", this process may use")); };
+        const auto before_room = [](const std::string& out) {
+            return out.substr(0, out.find(", this process may use"));
+        };
         EXPECT_EQ(before_room(from_gzip.out), before_room(expected));
         EXPECT_EQ(from_gzip.status, check.status);
     }

@@ -507,7 +507,11 @@ TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
          {": plain (gzip), 4 vertices, 4 edges" + done},
          0,
          "p edge 4 4\ne 1 2\ne 1 4\ne 2 3\ne 3 4\n"},
-        {"damaged-second-member.gz", first + damaged, {": damaged gzip data in member 2: incorrect length check"}, 1, ""},
+        {"damaged-second-member.gz",
+         first + damaged,
+         {": damaged gzip data in member 2: incorrect length check"},
+         1,
+         ""},
         {"trailing-garbage.gz",
          first + "garbage\n",
          {": data after gzip member 1 that is not gzip data (trailing garbage?)"},
@@ -558,8 +562,11 @@ TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
         {"one-vertex.graph", "1 0\n\n\n1\n", {":4: more vertex lines than the 1 vertex of the header"}, 1, ""},
         // No line takes more memory than a MiB, beyond which a comment line is cut and any other
         // refused (a METIS vertex line, as star.txt's, lists all its neighbours however many).
-        {"long-comment.txt", "# " + std::string(20'000'000, 'x') + "\n1 2\n2 3\n", {": snap, 3 vertices, 2 edges" + done},
-         0, "p edge 3 2\ne 1 2\ne 2 3\n"},
+        {"long-comment.txt",
+         "# " + std::string(20'000'000, 'x') + "\n1 2\n2 3\n",
+         {": snap, 3 vertices, 2 edges" + done},
+         0,
+         "p edge 3 2\ne 1 2\ne 2 3\n"},
         {"long-line.txt",
          std::string(20'000'000, 'x') + "\n1 2\n",
          {":1: line longer than 1 MiB that is not a comment line (# or %): no line of this format is (read as plain "

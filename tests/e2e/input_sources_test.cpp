@@ -16,13 +16,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <vector>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 extern char** environ;
@@ -221,9 +221,14 @@ TEST(InputSources, SocketAsStandardInputReadsLikeThePlainFile) {
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
     const std::string binary = SPARSECOL_BINARY;
-    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
-                               const_cast<char*>("/dev/stdin"), const_cast<char*>("-s"),
-                               const_cast<char*>("1"), const_cast<char*>("-t"), const_cast<char*>("0"), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str()),
+                               const_cast<char*>("-f"),
+                               const_cast<char*>("/dev/stdin"),
+                               const_cast<char*>("-s"),
+                               const_cast<char*>("1"),
+                               const_cast<char*>("-t"),
+                               const_cast<char*>("0"),
+                               nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);

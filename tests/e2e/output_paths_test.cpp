@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +22,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -102,7 +102,8 @@ bool open_folder_to_nobody(const Folder& folder) {
 }
 
 Run_result solve_as_nobody(const std::vector<std::string>& args) {
-    std::string command = "exec setpriv --reuid=65534 --regid=65534 --clear-groups '" + std::string(SPARSECOL_BINARY) + "'";
+    std::string command =
+        "exec setpriv --reuid=65534 --regid=65534 --clear-groups '" + std::string(SPARSECOL_BINARY) + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     return run_sparsecol({"-c", command}, "/bin/sh");
 }
@@ -295,8 +296,10 @@ const Path_case path_cases[] = {
          return open_folder_to_nobody(folder) && chmod((folder / "keep.sol").c_str(), 0444) == 0 &&
                 chmod((folder / "g.col").c_str(), 0644) == 0 && chmod(folder.root.c_str(), 0777) == 0;
      },
-     [](const Folder& folder) { return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "keep.sol"}); }, 1,
-     "keep.sol: cannot write the solution: Permission denied",
+     [](const Folder& folder) {
+         return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "keep.sol"});
+     },
+     1, "keep.sol: cannot write the solution: Permission denied",
      [](const Folder& folder, const Run_result& run) {
          EXPECT_EQ(run.out, "");
          EXPECT_EQ(slurp(folder / "keep.sol"), "kept\n");
@@ -308,8 +311,10 @@ const Path_case path_cases[] = {
          return open_folder_to_nobody(folder) && chmod((folder / "fixed/s.sol").c_str(), 0666) == 0 &&
                 chmod((folder / "fixed").c_str(), 0555) == 0 && chmod((folder / "g.col").c_str(), 0644) == 0;
      },
-     [](const Folder& folder) { return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "fixed/s.sol"}); }, 0,
-     "",
+     [](const Folder& folder) {
+         return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "fixed/s.sol"});
+     },
+     0, "",
      [](const Folder& folder, const Run_result&) {
          const std::string text = slurp(folder / "fixed/s.sol");
          EXPECT_TRUE(text.starts_with("c solution of sparsecol\n")) << text;
@@ -344,10 +349,11 @@ const Path_case path_cases[] = {
      [](const Folder& folder) { return make_socket(folder / "socket"); }, solve_into("socket"), 1,
      "socket: is a socket: an output is written to a file, a character device or a FIFO",
      [](const Folder&, const Run_result& run) { EXPECT_EQ(run.out, ""); }},
-    {"-f a Unix socket: refused",
-     [](const Folder& folder) { return make_socket(folder / "socket"); },
-     [](const Folder& folder) { return solve({"-f", folder / "socket"}); }, 1,
-     "socket: is a socket: sparsecol reads a file, a pipe, a FIFO or a device",
+    {"-f a Unix socket: refused", [](const Folder& folder) { return make_socket(folder / "socket"); },
+     [](const Folder& folder) {
+         return solve({"-f", folder / "socket"});
+     },
+     1, "socket: is a socket: sparsecol reads a file, a pipe, a FIFO or a device",
      [](const Folder&, const Run_result& run) { EXPECT_EQ(run.out, "in_file error\n"); }},
     {"converter -m onto its input: refused",
      [](const Folder& folder) {
@@ -370,9 +376,8 @@ const Path_case path_cases[] = {
      [](const Folder& folder) {
          return convert({"-o", folder / "disk", folder / "E.txt"});
      },
-     1, "disk: is a block device", [](const Folder& folder, const Run_result&) {
-         EXPECT_TRUE(is_block_device(folder / "disk"));
-     }},
+     1, "disk: is a block device",
+     [](const Folder& folder, const Run_result&) { EXPECT_TRUE(is_block_device(folder / "disk")); }},
     {"converter -o \"\": refused",
      [](const Folder& folder) {
          folder.write("E.txt", "1 2\n");

@@ -66,14 +66,15 @@ TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
         // The checker admits by the same rules, so refuses the same header in the same words.
         const std::string solution = write_temp_file("s col 1\nl 1 1\nl 2 1\n");
         const std::string header_only = write_temp_file(row.header);
-        const Run_result check = run_sparsecol(
-            {"-c", std::string("ulimit -v 1000000; exec '") + SPARSECOL_CHECK_BINARY + "' '" + header_only + "' '" +
-                       solution + "'"},
-            "/bin/sh");
+        const Run_result check =
+            run_sparsecol({"-c", std::string("ulimit -v 1000000; exec '") + SPARSECOL_CHECK_BINARY + "' '" +
+                                     header_only + "' '" + solution + "'"},
+                          "/bin/sh");
         unlink(solution.c_str());
         unlink(header_only.c_str());
         EXPECT_EQ(check.status, 2) << check.out << check.err;
-        EXPECT_TRUE(check.out.starts_with("error: " + header_only + ":1: not enough memory: the run needs")) << check.out;
+        EXPECT_TRUE(check.out.starts_with("error: " + header_only + ":1: not enough memory: the run needs"))
+            << check.out;
         EXPECT_TRUE(check.out.find("(address space limit (RLIMIT_AS, ulimit -v) of 976 MB)") != std::string::npos ||
                     check.out.find("(available memory)") != std::string::npos)
             << check.out;
@@ -179,8 +180,8 @@ TEST(ResourceLimits, TheCheckerAdmitsMemoryAsTheSolverDoes) {
     if (!group.ready()) GTEST_SKIP() << "no memory control group can be made here (it needs root)";
     const std::string graph = write_temp_file("p edge 100000000 1\ne 1 2\n");
     const std::string solution = write_temp_file("s col 2\nl 1 1\nl 2 2\n");
-    const Run_result solver = run_sparsecol(
-        {"-c", group.join() + "'" + SPARSECOL_BINARY + "' -f '" + graph + "' -t 0"}, "/bin/sh");
+    const Run_result solver =
+        run_sparsecol({"-c", group.join() + "'" + SPARSECOL_BINARY + "' -f '" + graph + "' -t 0"}, "/bin/sh");
     const Run_result check = run_sparsecol(
         {"-c", group.join() + "'" + SPARSECOL_CHECK_BINARY + "' '" + graph + "' '" + solution + "'"}, "/bin/sh");
     unlink(graph.c_str());

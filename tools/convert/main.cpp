@@ -114,7 +114,8 @@ static std::string summary(const Converted& converted, const Output_plan& plan) 
 static bool outputs_acceptable(const Command& command) {
     for (const std::string* path : {&command.map_file, &command.output}) {
         if (path->empty()) continue;
-        const std::string refusal = Output_file(temporary_prefix).refusal(*path, *path == command.map_file ? "cannot write the id map" : "cannot write");
+        const char* const cannot_write = path == &command.map_file ? "cannot write the id map" : "cannot write";
+        const std::string refusal = Output_file(temporary_prefix).refusal(*path, cannot_write);
         if (refusal.empty()) continue;
         say(*path == "-" ? "standard output" : *path, 0, refusal);
         return false;

@@ -22,4 +22,3 @@ bool write_graph(const std::string& path, const Converted& converted, const Outp
 // Writes the side file of ids: one line "new old" per vertex, after a # comment line. The same
 // rules as write_graph.
 bool write_id_map(const std::string& path, const Converted& converted, const Output_plan& plan);
-
