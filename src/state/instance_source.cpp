@@ -179,13 +179,16 @@ static std::string copy_to_temporary(const std::string& file) {
     const std::string folder = temporary_folder();
     std::string path = folder + "/sparsecol-input-XXXXXX";
     int out = -1;
+    int error = 0;
     {
         const Signals_held held;
         out = ::mkostemp(path.data(), O_CLOEXEC);
-        if (out >= 0) prepared.slot = keep_temporary(path.c_str());
+        if (out >= 0)
+            prepared.slot = keep_temporary(path.c_str());
+        else
+            error = errno;
     }
     if (out < 0) {
-        const int error = errno;
         ::close(in);
         return "cannot keep a copy of the input in " + folder + ": " + std::strerror(error);
     }

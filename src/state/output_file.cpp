@@ -151,11 +151,21 @@ bool Output_file::open(const std::string& name) {
 // Makes a temporary file beside the target and removes it at once: whether open() could.
 bool Output_file::can_make_temporary_beside(const std::string& target) const {
     std::string temporary = folder_of(target) + "/" + prefix_ + "XXXXXX";
-    const Signals_held held;
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return false;
+    int descriptor = -1;
+    int error = 0;
+    {
+        const Signals_held held;
+        descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            error = errno;
+        else
+            unlink(temporary.c_str());
+    }
+    if (descriptor < 0) {
+        errno = error;
+        return false;
+    }
     close(descriptor);
-    unlink(temporary.c_str());
     return true;
 }
 
