@@ -395,7 +395,9 @@ TEST(OutputPaths, EachKindOfPathIsWrittenAsItsUserExpects) {
         const Folder folder;
         folder.write("g.col", triangle);
         if (!row.prepare(folder)) {
-            std::printf("[ SKIPPED  ] %s: cannot make its files here\n", row.what);
+            std::printf(
+                "[ SKIPPED  ] %s: cannot make its files here (a device node, a mount or another user needs root)\n",
+                row.what);
             continue;
         }
         const Run_result run = row.run(folder);
