@@ -133,9 +133,8 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                  " & } && " + bin + " -f " + quoted(dir / "fifo") + options),
         // The pipe belongs to root; nobody cannot open it again by its name, only read it.
         {"pipe into /dev/stdin of a user other than root", "/bin/sh",
-         "cat " + quoted(plain) + " | setpriv --reuid=65534 --regid=65534 --clear-groups " + bin + " -f /dev/stdin" +
-             options,
-         true, "", "", 0, false, true},
+         "cat " + quoted(plain) + " | " + as_other_user() + bin + " -f /dev/stdin" + options, true, "", "", 0, false,
+         true},
         same("/dev/stdin redirected from the file", "/bin/sh",
              bin + " -f /dev/stdin" + options + " < " + quoted(plain)),
         same("gzip file without .gz in its name", "/bin/sh", bin + " -f " + quoted(dir / "packed") + options),
@@ -178,8 +177,8 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                 "in_file error\n", "sparsecol: " + rewritten.string() + ": the file changed while it was being read"),
     };
 
-    const bool can_run_as_nobody = geteuid() == 0 && (fs::exists("/usr/bin/setpriv") || fs::exists("/bin/setpriv"));
-    if (can_run_as_nobody) {
+    const bool other_user = can_run_as_other_user();
+    if (other_user) {
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(dir / "tmp", fs::perms::all);
@@ -189,8 +188,10 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
     for (const Source_row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.needs_address_limit && sanitizer_build) continue; // the sanitizers reserve far more
-        if (row.as_other_user && !can_run_as_nobody) {
-            std::printf("[ SKIPPED  ] %s: only root can run it as nobody, with setpriv\n", row.name.c_str());
+        if (row.as_other_user && !other_user) {
+            std::printf("[ SKIPPED  ] %s: it runs as nobody, which needs setpriv and an executable that nobody "
+                        "may run\n",
+                        row.name.c_str());
             continue;
         }
         const Run_result run = run_sparsecol({"-c", row.script}, row.shell);

@@ -90,20 +90,14 @@ Run_result solve(const std::vector<std::string>& args) {
     return run_sparsecol(args);
 }
 
-// Whether the tests can run the solver as another user than root (nobody, 65534), as a user who
-// is not root would: only root may change its user, with setpriv.
-bool can_run_as_nobody() {
-    return geteuid() == 0 && (fs::exists("/usr/bin/setpriv") || fs::exists("/bin/setpriv"));
+// Lets a user other than root reach the folder's files, for a row that runs as one; false where
+// none can run.
+bool open_folder_to_other_user(const Folder& folder) {
+    return can_run_as_other_user() && chmod(folder.root.c_str(), 0755) == 0;
 }
 
-// Lets nobody reach the folder's files, for a row that runs as nobody; false where it cannot run.
-bool open_folder_to_nobody(const Folder& folder) {
-    return can_run_as_nobody() && chmod(folder.root.c_str(), 0755) == 0;
-}
-
-Run_result solve_as_nobody(const std::vector<std::string>& args) {
-    std::string command =
-        "exec setpriv --reuid=65534 --regid=65534 --clear-groups '" + std::string(SPARSECOL_BINARY) + "'";
+Run_result solve_as_other_user(const std::vector<std::string>& args) {
+    std::string command = "exec " + as_other_user() + "'" + SPARSECOL_BINARY + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     return run_sparsecol({"-c", command}, "/bin/sh");
 }
@@ -293,11 +287,11 @@ const Path_case path_cases[] = {
     {"-o onto a write-protected file, as a user other than root: refused before reading",
      [](const Folder& folder) {
          folder.write("keep.sol", "kept\n");
-         return open_folder_to_nobody(folder) && chmod((folder / "keep.sol").c_str(), 0444) == 0 &&
+         return open_folder_to_other_user(folder) && chmod((folder / "keep.sol").c_str(), 0444) == 0 &&
                 chmod((folder / "g.col").c_str(), 0644) == 0 && chmod(folder.root.c_str(), 0777) == 0;
      },
      [](const Folder& folder) {
-         return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "keep.sol"});
+         return solve_as_other_user({"-f", folder / "g.col", "-o", folder / "keep.sol"});
      },
      1, "keep.sol: cannot write the solution: Permission denied",
      [](const Folder& folder, const Run_result& run) {
@@ -308,11 +302,11 @@ const Path_case path_cases[] = {
      [](const Folder& folder) {
          fs::create_directory(folder / "fixed");
          folder.write("fixed/s.sol", std::string(5000, 'o') + "\n");
-         return open_folder_to_nobody(folder) && chmod((folder / "fixed/s.sol").c_str(), 0666) == 0 &&
+         return open_folder_to_other_user(folder) && chmod((folder / "fixed/s.sol").c_str(), 0666) == 0 &&
                 chmod((folder / "fixed").c_str(), 0555) == 0 && chmod((folder / "g.col").c_str(), 0644) == 0;
      },
      [](const Folder& folder) {
-         return solve_as_nobody({"-f", folder / "g.col", "-o", folder / "fixed/s.sol"});
+         return solve_as_other_user({"-f", folder / "g.col", "-o", folder / "fixed/s.sol"});
      },
      0, "",
      [](const Folder& folder, const Run_result&) {
@@ -321,6 +315,7 @@ const Path_case path_cases[] = {
          EXPECT_EQ(text.find('o' + std::string(10, 'o')), std::string::npos) << "the old text was not cut off";
          EXPECT_EQ(std::distance(fs::directory_iterator(folder / "fixed"), fs::directory_iterator()), 1)
              << "a file was made beside it";
+         chmod((folder / "fixed").c_str(), 0755); // for the folder's removal by a user other than root
      }},
     {"-o onto a file bound onto its name (a bind mount): written in place, the mount stays",
      [](const Folder& folder) {

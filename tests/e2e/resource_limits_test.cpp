@@ -119,12 +119,15 @@ class Memory_cgroup {
     bool make(const std::string& dir, const std::string& limit_file, uint64_t limit) {
         if (mkdir(dir.c_str(), 0755) != 0) return false;
         std::ofstream(dir + "/" + limit_file) << limit;
-        if (std::ifstream(dir + "/" + limit_file).peek() == EOF || !std::ifstream(dir + "/cgroup.procs")) {
-            rmdir(dir.c_str());
-            return false;
-        }
         dir_ = dir;
-        return true;
+        // A group whose limit did not take, or that no process may join (a version 2 group
+        // under one that holds processes itself), is of no use.
+        if (std::ifstream(dir + "/" + limit_file).peek() != EOF &&
+            run_sparsecol({"-c", join() + "true"}, "/bin/sh").status == 0)
+            return true;
+        rmdir(dir.c_str());
+        dir_.clear();
+        return false;
     }
     std::string dir_;
 };
