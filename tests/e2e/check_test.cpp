@@ -302,8 +302,14 @@ TEST(Checker, GzipEndsAsGzipTestSaysForTheSolverTheCheckerAndTheConverter) {
         std::string bytes;
         const char* reason; // empty: accepted
     };
-    const std::string graph_gzip = file_text(gzipped(file_text(graph)));
-    const std::string list_gzip = file_text(gzipped("1 2\n2 3\n"));
+    const auto packed = [](const std::string& text) {
+        const std::string path = gzipped(text);
+        const std::string bytes = file_text(path);
+        unlink(path.c_str());
+        return bytes;
+    };
+    const std::string graph_gzip = packed(file_text(graph));
+    const std::string list_gzip = packed("1 2\n2 3\n");
     const std::vector<Row> rows = {
         {"nothing", "", ""},
         {"zero padding", std::string(512, '\0'), ""},
