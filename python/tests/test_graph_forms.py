@@ -52,6 +52,8 @@ FORMS = [
     ("coo symmetric", symmetric_coordinates, no_keywords, nonzero_order),
     ("csr matrix, one orientation", lambda n, e: sparse().csr_matrix((np.ones(len(e)), (e[:, 0], e[:, 1])),
                                                                      shape=(n, n)), no_keywords, nonzero_order),
+    ("csc array, one orientation", lambda n, e: sparse().csc_array((np.ones(len(e)), (e[:, 0], e[:, 1])),
+                                                                   shape=(n, n)), no_keywords, nonzero_order),
     ("coo, each edge as given", lambda n, e: sparse().coo_array((np.ones(len(e), dtype=bool), (e[:, 0], e[:, 1])),
                                                                 shape=(n, n)), no_keywords, nonzero_order),
     ("lil, converted by SciPy", lambda n, e: symmetric_coordinates(n, e).tolil(), no_keywords, nonzero_order),
