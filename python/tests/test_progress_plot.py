@@ -1,6 +1,7 @@
 """The search drawn: progress events read from -v text and from a Result, drawn by sparsecol.plot
 and by scripts/plot-progress; and the module without its optional packages."""
 
+import importlib.util
 import subprocess
 import sys
 from pathlib import Path
@@ -11,12 +12,17 @@ import pytest
 import sparsecol
 from conftest import EXAMPLES, TEST_DATA, run_solver
 
+needs_matplotlib = pytest.mark.skipif(importlib.util.find_spec("matplotlib") is None,
+                                      reason="no Matplotlib (Debian's python3-matplotlib)")
+
 PLOT_SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "plot-progress"
 
 
 def assert_readable_picture(path):
     """A PNG that Matplotlib's reader opens, of a useful size and not of one colour."""
-    image = pytest.importorskip("matplotlib.image").imread(path)
+    from matplotlib.image import imread
+
+    image = imread(path)
     assert image.shape[0] >= 200 and image.shape[1] >= 300
     assert np.ptp(image[..., :3]) > 0.5
     assert path.stat().st_size > 10000
@@ -38,6 +44,7 @@ EVENT_STREAMS = [
 ]
 
 
+@needs_matplotlib
 @pytest.mark.parametrize("text, expected, optimal", [case[1:] for case in EVENT_STREAMS],
                          ids=[case[0] for case in EVENT_STREAMS])
 def test_event_streams_are_read_and_drawn(text, expected, optimal, tmp_path):
@@ -60,6 +67,7 @@ def test_refused_streams(text, path, reason, tmp_path):
         sparsecol.plot(text, tmp_path / path)
 
 
+@needs_matplotlib
 def test_result_events_are_the_lines_of_verbose_and_drawn(tmp_path):
     instance = TEST_DATA / "mycielski-5-cycle.col"
     run = run_solver("-f", instance, "-s", 2, "-t", 0, "-v")
@@ -77,6 +85,7 @@ def test_result_events_are_the_lines_of_verbose_and_drawn(tmp_path):
     assert_readable_picture(tmp_path / "events.png")
 
 
+@needs_matplotlib
 def test_plot_progress_script_on_standard_input_and_on_a_file(tmp_path):
     run = run_solver("-f", EXAMPLES / "huck.col", "-s", 1, "-v")
     log = tmp_path / "huck.log"
