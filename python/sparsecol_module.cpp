@@ -50,14 +50,14 @@ enum class Graph_form {
 // by one, in numbered.
 struct Graph_input {
     Graph_form form = Graph_form::edges;
-    std::string file;               // the instance file of Graph_form::file
-    int64_t n = 0;                  // vertex count of edges held in memory
-    int64_t base = 1;               // the caller's number of the first vertex
-    py::array_t<int64_t> edges;     // the caller's rows (numbered from base), C-contiguous
-    std::vector<int64_t> numbered;  // the rows numbered from 1, for base 0
-    const int64_t* ends = nullptr;  // the rows numbered from 1, 2 * edge_count values
+    std::string file;              // the instance file of Graph_form::file
+    int64_t n = 0;                 // vertex count of edges held in memory
+    int64_t base = 1;              // the caller's number of the first vertex
+    py::array_t<int64_t> edges;    // the caller's rows (numbered from base), C-contiguous
+    std::vector<int64_t> numbered; // the rows numbered from 1, for base 0
+    const int64_t* ends = nullptr; // the rows numbered from 1, 2 * edge_count values
     std::size_t edge_count = 0;
-    py::list nodes;                 // a NetworkX graph's nodes in order, empty for the other kinds
+    py::list nodes; // a NetworkX graph's nodes in order, empty for the other kinds
 };
 
 struct Search_options {
@@ -360,7 +360,8 @@ static Graph_input array_input(const py::object& graph, const py::object& n, con
     if (n.is_none()) throw py::type_error("an edge array needs n=, the number of vertices");
     const int64_t count = vertex_count_argument(n);
     const int64_t first =
-        base.is_none() ? 1 : bounded_argument("base", base, 0, 1, "base must be 0 or 1, the number of the first vertex");
+        base.is_none() ? 1
+                       : bounded_argument("base", base, 0, 1, "base must be 0 or 1, the number of the first vertex");
     const py::array array = py::module_::import("numpy").attr("asarray")(graph);
     const bool empty = array.size() == 0 && (array.ndim() == 1 || (array.ndim() == 2 && array.shape(1) == 2));
     if (empty) return rows_input(Graph_form::edges, py::array_t<int64_t>(std::vector<py::ssize_t>{0, 2}), count, first);
@@ -376,8 +377,8 @@ static Graph_input array_input(const py::object& graph, const py::object& n, con
 // The stored entries (a, b) of lines compressed rows (or columns, for CSC), in SciPy's order,
 // as rows (i+1, j+1); keep, when given, tells which of them hold a value other than zero.
 template <class Index>
-static void number_compressed(const Index* starts, const Index* indices, int64_t lines, bool by_rows,
-                              const bool* keep, std::vector<int64_t>& numbered) {
+static void number_compressed(const Index* starts, const Index* indices, int64_t lines, bool by_rows, const bool* keep,
+                              std::vector<int64_t>& numbered) {
     for (int64_t a = 0; a < lines; ++a)
         for (int64_t k = starts[a]; k < starts[a + 1]; ++k) {
             if (keep != nullptr && !keep[k]) continue;
@@ -496,12 +497,14 @@ static int64_t count_argument(const char* name, const py::handle& value, const s
 static Search_options search_options(const py::object& seed, const py::object& time_limit, const py::object& samples,
                                      const py::object& proportion) {
     Search_options options;
-    options.seed = static_cast<uint32_t>(bounded_argument("seed", seed, 0, UINT32_MAX, "seed must lie in 0..4294967295"));
-    options.time_limit = count_argument("time_limit", time_limit, "time_limit must not be negative: 0 runs one iteration");
-    options.samples = count_argument("samples", samples,
-                                     "samples must not be negative: it is the largest sample count of the clique search");
-    const int64_t p =
-        bounded_argument("proportion", proportion, INT32_MIN, INT32_MAX, "proportion must lie in -2147483648..2147483647");
+    options.seed =
+        static_cast<uint32_t>(bounded_argument("seed", seed, 0, UINT32_MAX, "seed must lie in 0..4294967295"));
+    options.time_limit =
+        count_argument("time_limit", time_limit, "time_limit must not be negative: 0 runs one iteration");
+    options.samples = count_argument(
+        "samples", samples, "samples must not be negative: it is the largest sample count of the clique search");
+    const int64_t p = bounded_argument("proportion", proportion, INT32_MIN, INT32_MAX,
+                                       "proportion must lie in -2147483648..2147483647");
     if (p == 0)
         throw py::value_error("proportion must not be 0: the clique search tries one start per proportion "
                               "remaining vertices");
@@ -660,8 +663,8 @@ static std::string refused_edge(const Graph_input& input, const Call_failure& fa
         const py::object a = input.nodes[static_cast<std::size_t>(u)];
         const py::object b = input.nodes[static_cast<std::size_t>(v)];
         return "edge (" + py::repr(a).cast<std::string>() + ", " + py::repr(b).cast<std::string>() +
-               ") of the graph, its nodes numbered 1.." + std::to_string(input.n) + " in the order of G.nodes: " +
-               failure.message;
+               ") of the graph, its nodes numbered 1.." + std::to_string(input.n) +
+               " in the order of G.nodes: " + failure.message;
     }
     default:
         break;
@@ -817,9 +820,9 @@ PYBIND11_MODULE(_sparsecol, m) {
         .def("__str__", &progress_line)
         .def("__repr__", [](const Progress_event& e) { return "<sparsecol.Progress " + progress_line(e) + ">"; });
 
-    m.def("colour", &colour, py::arg("graph"), py::kw_only(), py::arg("n") = py::none(),
-          py::arg("base") = py::none(), py::arg("seed") = 1, py::arg("time_limit") = 60, py::arg("samples") = 64,
-          py::arg("proportion") = 100, py::arg("progress") = py::none(),
+    m.def("colour", &colour, py::arg("graph"), py::kw_only(), py::arg("n") = py::none(), py::arg("base") = py::none(),
+          py::arg("seed") = 1, py::arg("time_limit") = 60, py::arg("samples") = 64, py::arg("proportion") = 100,
+          py::arg("progress") = py::none(),
           R"(Colours a graph with as few colours as the solver finds; returns a Result.
 
 graph: a NetworkX graph (any hashable nodes; directed and multigraphs are coloured as the
