@@ -86,8 +86,8 @@ struct Colour_result : Search_figures {
 
 // The shared state's outcome of a search, copied out before the state is cleared.
 struct Search_outcome : Search_figures {
-    std::vector<int64_t> colours; // n+1 slots, slot 0 unused
-    std::vector<int64_t> clique;
+    std::vector<stored_t> colours; // n+1 slots, slot 0 unused
+    std::vector<stored_t> clique;
 };
 
 // Why a load or a check failed, raised once the GIL is held again.
@@ -723,7 +723,7 @@ static Colour_result result_object(const Graph_input& input, const Search_outcom
     Colour_result result;
     static_cast<Search_figures&>(result) = outcome;
     result.colouring = colouring_object(input, outcome);
-    for (const int64_t v : outcome.clique) {
+    for (const stored_t v : outcome.clique) {
         if (input.form == Graph_form::networkx)
             result.clique.append(input.nodes[static_cast<std::size_t>(v - 1)]);
         else
