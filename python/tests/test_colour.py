@@ -229,7 +229,7 @@ def test_stream_copy_removed_when_the_call_ends(content, error, tmp_path, monkey
     assert stream_copies(tmp_path) == []
 
 
-# A child that calls colour on a stream that never ends (or never opens), told ready on its
+# A child that calls colour on an instance whose reading does not end soon, told ready on its
 # standard output; after KeyboardInterrupt it reports Python's SIGINT handling and a next call.
 STREAM_CHILD = """
 import signal, sys, sparsecol
@@ -249,7 +249,16 @@ def open_stalled_writer(fifo):
     return descriptor
 
 
-STREAMS = [
+def sparse_file_of_zeros(folder):
+    """64 GiB of zero bytes taking no room: the header search reads them for many seconds."""
+    path = folder / "zeros.col"
+    with open(path, "wb") as out:
+        out.truncate(64 << 30)
+    return path
+
+
+READS = [
+    ("regular file being read", sparse_file_of_zeros, None),
     ("FIFO without writer", lambda tmp: tmp / "idle.fifo", None),
     ("FIFO whose writer stalls", lambda tmp: tmp / "stalled.fifo", open_stalled_writer),
     ("/dev/zero", lambda tmp: "/dev/zero", None),
@@ -257,8 +266,8 @@ STREAMS = [
 
 
 @pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
-@pytest.mark.parametrize("make_path, writer", [case[1:] for case in STREAMS], ids=[case[0] for case in STREAMS])
-def test_signal_while_a_stream_is_read(make_path, writer, signal_number, tmp_path):
+@pytest.mark.parametrize("make_path, writer", [case[1:] for case in READS], ids=[case[0] for case in READS])
+def test_signal_while_an_instance_is_read(make_path, writer, signal_number, tmp_path):
     path = make_path(tmp_path)
     if str(path).endswith(".fifo"):
         os.mkfifo(path)
