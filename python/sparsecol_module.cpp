@@ -14,6 +14,7 @@
 #include "state/instance_format.h"
 #include "state/instance_reader.h"
 #include "state/instance_source.h"
+#include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
 #include "state/temporary_files.h"
@@ -256,11 +257,14 @@ static int64_t bounded_argument(const char* name, const py::handle& value, int64
     return *x;
 }
 
-// n= of an edge array; a count beyond int64 is refused as the reader refuses a count too large.
+// n= of an edge array; a count beyond int64 is refused with the reader's reasons for a negative
+// count and for one above the stored width.
 static int64_t vertex_count_argument(const py::object& n) {
     if (const std::optional<int64_t> count = integer_argument("n", n)) return *count;
     const std::string text = py::str(n).cast<std::string>();
-    throw py::value_error(text[0] == '-' ? "negative vertex count " + text : "vertex count " + text + " is too large");
+    if (text[0] == '-') throw py::value_error("negative vertex count " + text);
+    const std::string reason = beyond_stored_width(most_stored_vertices + 1);
+    throw py::value_error("vertex count " + text + reason.substr(reason.find(" is above")));
 }
 
 // The number given to a node of the graph, looked up without temporary objects.
