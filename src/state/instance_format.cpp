@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+volatile std::sig_atomic_t reading_cancelled = 0;
+
 static bool is_blank(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -127,6 +129,13 @@ std::string Token_reader::read_failure() const {
 
 bool Token_reader::refill() {
     if (at_end_) return false;
+    if (reading_cancelled) {
+        read_error_ = EINTR;
+        at_end_ = true;
+        pos_ = len_ = 0;
+        std::memset(block_.get(), 0, padding);
+        return false;
+    }
     if (gzip_) return refill_from_gzip();
     for (;;) {
         const ssize_t got = ::read(fd_, block_.get(), block_size);

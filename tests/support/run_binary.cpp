@@ -108,3 +108,12 @@ Run_result run_and_signal(const std::vector<std::string>& args, int signal_numbe
     unlink(out_path);
     return result;
 }
+
+std::string as_other_user() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+bool can_run_as_other_user() {
+    const std::string probe = "exec " + as_other_user() + "test -x '" + SPARSECOL_BINARY + "'";
+    return run_sparsecol({"-c", probe}, "/bin/sh").status == 0;
+}
