@@ -7,26 +7,48 @@ Encoding_size encoding_size(int64_t n, int64_t m, int32_t k) {
     return {n * k, n + m * k, n * k + 2 * m * k};
 }
 
-void encode_colouring(const Core_graph& graph, int32_t k, const std::vector<int32_t>& fixed,
-                      const std::function<void(int32_t)>& add) {
-    for (std::size_t i = 0; i < fixed.size(); ++i) {
-        add(colour_variable(fixed[i], static_cast<int32_t>(i), k));
+Encoding_cursor::Encoding_cursor(const Core_graph& graph, int32_t k, std::vector<int32_t> fixed)
+    : graph_(graph), k_(k), fixed_(std::move(fixed)) {}
+
+int64_t Encoding_cursor::literals_total() const {
+    return encoding_size(graph_.size(), graph_.edge_count(), k_).literals + static_cast<int64_t>(fixed_.size());
+}
+
+int64_t Encoding_cursor::add_row(std::size_t row, const std::function<void(int32_t)>& add) const {
+    if (row < fixed_.size()) {
+        add(colour_variable(fixed_[row], static_cast<int32_t>(row), k_));
         add(0);
+        return 1;
     }
-    for (int32_t v = 0; v < graph.size(); ++v) {
-        for (int32_t c = 0; c < k; ++c) add(colour_variable(v, c, k));
+    const auto n = static_cast<std::size_t>(graph_.size());
+    if (row < fixed_.size() + n) {
+        const auto v = static_cast<int32_t>(row - fixed_.size());
+        for (int32_t c = 0; c < k_; ++c) add(colour_variable(v, c, k_));
         add(0);
+        return k_;
     }
-    for (int32_t u = 0; u < graph.size(); ++u)
-        for (int64_t p = graph.row_start[u]; p < graph.row_start[u + 1]; ++p) {
-            const int32_t w = graph.neighbour[p];
-            if (w < u) continue;
-            for (int32_t c = 0; c < k; ++c) {
-                add(-colour_variable(u, c, k));
-                add(-colour_variable(w, c, k));
-                add(0);
-            }
+    const auto u = static_cast<int32_t>(row - fixed_.size() - n);
+    int64_t literals = 0;
+    for (int64_t p = graph_.row_start[u]; p < graph_.row_start[u + 1]; ++p) {
+        const int32_t w = graph_.neighbour[p];
+        if (w < u) continue;
+        for (int32_t c = 0; c < k_; ++c) {
+            add(-colour_variable(u, c, k_));
+            add(-colour_variable(w, c, k_));
+            add(0);
         }
+        literals += 2 * int64_t{k_};
+    }
+    return literals;
+}
+
+bool Encoding_cursor::add_rows(int64_t literals, const std::function<void(int32_t)>& add) {
+    for (int64_t piece = 0; piece < literals && !complete(); ++row_) {
+        const int64_t row_literals = add_row(row_, add);
+        piece += row_literals;
+        added_ += row_literals;
+    }
+    return complete();
 }
 
 std::vector<int32_t> decode_colouring(int32_t n, int32_t k, const std::function<bool(int32_t)>& value) {

@@ -1,6 +1,7 @@
-// The query: the encoding goes clause by clause into a CaDiCaL solver (and, asked for, into a
-// DIMACS file); each attempt runs the solver until it answers or the budget's terminator stops
-// it (CaDiCaL resumes with its learnt clauses), and a model is read back as one colour per vertex.
+// The query: the encoding goes block by block into a CaDiCaL solver (and, asked for, into a
+// DIMACS file), within the budgets of one or more attempts; once it is all in, each attempt runs
+// the solver until it answers or the budget's terminator stops it (CaDiCaL resumes with its
+// learnt clauses), and a model is read back as one colour per vertex.
 #include "exact/colouring_query.h"
 
 #include "exact/colouring_encoding.h"
@@ -37,28 +38,43 @@ static void set_phases(CaDiCaL::Solver& solver, int32_t k, const std::vector<int
         }
 }
 
+// Literals of the encoding added between two tests of the budget: a few milliseconds of work.
+static constexpr int64_t build_block_literals = int64_t{1} << 16;
+
 Colouring_query::Colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                 const std::vector<int32_t>& hint, const Query_evidence& evidence)
-    : solver_(std::make_unique<CaDiCaL::Solver>()), vertices_(core.size()), k_(k), proof_(evidence.drat != nullptr) {
+                                 std::vector<int32_t> hint, const Query_evidence& evidence)
+    : solver_(std::make_unique<CaDiCaL::Solver>()), encoding_(core, k, fixed), hint_(std::move(hint)),
+      cnf_(evidence.cnf), vertices_(core.size()), k_(k), proof_(evidence.drat != nullptr) {
     CaDiCaL::Solver& solver = *solver_;
     solver.set("quiet", 1);
     if (evidence.drat) solver.trace_proof(evidence.drat, "proof");
-    if (evidence.cnf) write_cnf_header(evidence.cnf, core, k, fixed.size());
+    if (cnf_) write_cnf_header(cnf_, core, k, fixed.size());
     solver.reserve(static_cast<int>(encoding_size(core.size(), core.edge_count(), k).variables));
-    encode_colouring(core, k, fixed, [&](int32_t literal) {
-        solver.add(literal);
-        if (!evidence.cnf) return;
-        if (literal == 0)
-            std::fputs("0\n", evidence.cnf);
-        else
-            std::fprintf(evidence.cnf, "%d ", literal);
-    });
-    set_phases(solver, k, hint);
 }
 
 Colouring_query::~Colouring_query() = default;
 
+bool Colouring_query::build(const Phase_budget& budget) {
+    if (encoding_.complete()) return true;
+    const auto add = [&](int32_t literal) {
+        solver_->add(literal);
+        if (!cnf_) return;
+        if (literal == 0)
+            std::fputs("0\n", cnf_);
+        else
+            std::fprintf(cnf_, "%d ", literal);
+    };
+    while (!budget.exhausted())
+        if (encoding_.add_rows(build_block_literals, add)) {
+            set_phases(*solver_, k_, hint_);
+            hint_ = {};
+            return true;
+        }
+    return false;
+}
+
 Query_result Colouring_query::solve(const Phase_budget& budget) {
+    if (!build(budget)) return {};
     Budget_terminator terminator(budget);
     solver_->connect_terminator(&terminator);
     const int status = solver_->solve();

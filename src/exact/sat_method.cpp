@@ -1,7 +1,9 @@
 // One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
-// vertices in the core fixed to the first colours (or take the live query of that K), solve
-// within the budget, and act on the answer. Reads the clock (through seconds_since_start) once
-// before the query is built or resumed and once after it ran.
+// vertices in the core fixed to the first colours (or take the live query of that K), add what
+// is left of the encoding and solve within the budget, and act on the answer. Reads the clock
+// (through seconds_since_start) once before the query is begun or resumed, once before and once
+// after adding to its encoding when some is left, and once after it ran, besides the budget's
+// own tests.
 #include "exact/sat_method.h"
 
 #include "exact/query_memory.h"
@@ -14,18 +16,46 @@
 #include <numeric>
 #include <sstream>
 
+// Literals of a block of the encoding: a speed measured over fewer says little.
+static constexpr int64_t least_literals_measured = int64_t{1} << 16;
+
+void Build_rate::add(int64_t more_literals, double more_seconds) {
+    literals += more_literals;
+    seconds += more_seconds;
+}
+
+bool Build_rate::measured() const {
+    return literals >= least_literals_measured;
+}
+
+double Build_rate::seconds_for(int64_t more) const {
+    return seconds * static_cast<double>(more) / static_cast<double>(literals);
+}
+
 void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
     std::erase_if(
         live, [&](const auto& entry) { return entry.first < bound || static_cast<uint64_t>(entry.first) >= colours; });
 }
 
-std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double) const {
+int64_t Sat_method::literals_to_build(const Phase_state& state, int32_t k) const {
+    if (const auto found = history_.live.find(k); found != history_.live.end())
+        return found->second.query->literals_total() - found->second.query->literals_added();
+    const auto [at, fresh] = history_.literals_of.try_emplace(k, 0);
+    if (fresh) {
+        const Core_graph core = k_core(state.graph, k).core;
+        at->second = encoding_size(core.size(), core.edge_count(), k).literals;
+    }
+    return at->second;
+}
+
+std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
     const auto bound = static_cast<int32_t>(state.bound.value);
     const auto colours = static_cast<int32_t>(best_color_num);
     std::optional<int32_t> k;
     if (end_ == End::lower && bound < colours) k = bound;
     if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
+    if (k && history_.rate.measured() && history_.rate.seconds_for(literals_to_build(state, *k)) > share) k.reset();
     return k;
 }
 
@@ -96,12 +126,17 @@ static void raise_bound(Phase_state& state, int32_t k, const Core_graph& core, P
 }
 
 // The query's line under -v.
-static void say_answer(const Phase_state& state, int32_t k, const Core_graph& core, Query_answer answer,
+static void say_answer(const Phase_state& state, int32_t k, const Live_query& live, Query_answer answer,
                        double seconds) {
     if (!state.verbose) return;
     std::ostringstream what;
-    what << answer_name(answer) << ", time " << seconds;
-    say_query(k, core, what.str());
+    if (live.query->built())
+        what << answer_name(answer);
+    else
+        what << "unknown (budget used up while building: " << live.query->literals_added() << " of "
+             << live.query->literals_total() << " literals added)";
+    what << ", time " << seconds;
+    say_query(k, live.peeled.core, what.str());
 }
 
 bool Sat_method::skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why) {
@@ -112,9 +147,9 @@ bool Sat_method::skipped(const Phase_state& state, int32_t k, const Core_graph& 
 
 Live_query* Sat_method::live_query(Phase_state& state, int32_t k) {
     if (const auto found = history_.live.find(k); found != history_.live.end()) return &found->second;
-    Live_query live;
-    live.peeled = k_core(state.graph, k);
-    const Core_graph& core = live.peeled.core;
+    Peeled_core peeled = k_core(state.graph, k);
+    const Core_graph& core = peeled.core;
+    history_.literals_of[k] = encoding_size(core.size(), core.edge_count(), k).literals;
     auto shortfall = query_shortfall(core.size(), core.edge_count(), k);
     if (shortfall && !history_.live.empty()) {
         history_.live.clear();
@@ -124,16 +159,29 @@ Live_query* Sat_method::live_query(Phase_state& state, int32_t k) {
         skipped(state, k, core, *shortfall);
         return nullptr;
     }
+    // In place first: the query refers to its core, which must not move.
+    Live_query& live = history_.live.emplace(k, Live_query{std::move(peeled), nullptr, nullptr}).first->second;
     live.proof = open_proof(state);
     const std::vector<int32_t> fixed = fixed_vertices(live.peeled, state.clique, state.graph.size());
     try {
-        live.query = std::make_unique<Colouring_query>(core, k, fixed, incumbent_hint(live.peeled, fixed, k),
+        live.query = std::make_unique<Colouring_query>(live.peeled.core, k, fixed,
+                                                       incumbent_hint(live.peeled, fixed, k),
                                                        live.proof ? live.proof->evidence() : Query_evidence{});
     } catch (const std::bad_alloc&) {
-        skipped(state, k, core, "out of memory"); // the estimate fell short
+        const Core_graph unbuilt = std::move(live.peeled.core);
+        history_.live.erase(k);
+        skipped(state, k, unbuilt, "out of memory"); // the estimate fell short
         return nullptr;
     }
-    return &history_.live.emplace(k, std::move(live)).first->second;
+    return &live;
+}
+
+void Sat_method::build(Colouring_query& query, const Phase_budget& budget) {
+    if (query.built()) return;
+    const int64_t before = query.literals_added();
+    const double start = seconds_since_start();
+    query.build(budget);
+    history_.rate.add(query.literals_added() - before, seconds_since_start() - start);
 }
 
 bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
@@ -146,13 +194,14 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     if (!live) return false;
     Query_result result;
     try {
+        build(*live->query, budget);
         result = live->query->solve(budget);
     } catch (const std::bad_alloc&) {
         const Core_graph core = std::move(live->peeled.core);
         history_.live.erase(k);
         return skipped(state, k, core, "out of memory");
     }
-    say_answer(state, k, live->peeled.core, result.answer, seconds_since_start() - start);
+    say_answer(state, k, *live, result.answer, seconds_since_start() - start);
     if (result.answer == Query_answer::unknown) return false;
     const Live_query answered = std::move(*live);
     history_.live.erase(k);

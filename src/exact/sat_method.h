@@ -7,6 +7,7 @@
 #include "exact/proof_files.h"
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,11 +20,27 @@ struct Live_query {
     std::unique_ptr<Colouring_query> query;
 };
 
-// What the queries of one phase share: the live queries by K, and the K whose query does not fit
-// in memory (or whose colouring failed the check), which are not asked again.
+// The speed at which the queries of a phase were built: the literals added and the processor
+// seconds that adding them took, summed over every attempt that added some.
+struct Build_rate {
+    int64_t literals = 0;
+    double seconds = 0;
+
+    void add(int64_t more_literals, double more_seconds);
+    // Whether enough literals were measured for the speed to say something.
+    bool measured() const;
+    // The processor seconds that adding `more` literals would take at this speed, once measured.
+    double seconds_for(int64_t more) const;
+};
+
+// What the queries of one phase share: the live queries by K, the K whose query does not fit
+// in memory (or whose colouring failed the check), which are not asked again, the speed of
+// building, and the size of the encoding of each K whose core was peeled.
 struct Sat_history {
     std::map<int32_t, Live_query> live;
     std::set<int32_t> unfit;
+    Build_rate rate;
+    std::map<int32_t, int64_t> literals_of;
 
     // Drops the live queries whose K is no longer between the bound and the colours.
     void drop_stale(int64_t bound, uint64_t colours);
@@ -34,8 +51,11 @@ struct Sat_history {
 // upper end (K = C-1, while C-1 > L, so that the two ends never ask the same K). A "no" raises
 // the bound to K+1 (and, with -P, keeps the proof files); a "yes" colours the peeled vertices
 // back and commits the colouring. A query cut off by its budget is resumed by the next attempt
-// at its K, from either end. A query whose estimated memory exceeds the room left (once the other
-// live queries are dropped) is skipped, and its K is not tried again.
+// at its K, from either end; so is one whose building the budget cut off. A query is not begun
+// (nor its building resumed) with a share shorter than what adding the rest of its encoding
+// would take at the speed measured so far: it could not answer, and the share goes to the other
+// methods. A query whose estimated memory exceeds the room left (once the other live queries are
+// dropped) is skipped, and its K is not tried again.
 class Sat_method : public Phase_method {
   public:
     enum class End { lower, upper };
@@ -50,8 +70,14 @@ class Sat_method : public Phase_method {
   private:
     // Marks k as not to be asked again, saying why under -v; returns false.
     bool skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why);
-    // The live query for k, built when there is none; null when it does not fit in memory.
+    // The live query for k, begun when there is none (its encoding not yet added); null when it
+    // does not fit in memory.
     Live_query* live_query(Phase_state& state, int32_t k);
+    // The literals that building k's query still has to add: the rest of a live query's
+    // encoding, else the whole encoding of the k-core (peeled once per k).
+    int64_t literals_to_build(const Phase_state& state, int32_t k) const;
+    // Adds what is left of query's encoding within budget, counting the time in the build rate.
+    void build(Colouring_query& query, const Phase_budget& budget);
 
     End end_;
     Sat_history& history_;
