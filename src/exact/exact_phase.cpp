@@ -37,6 +37,7 @@ Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& c
     state.graph = whole_graph();
     for (const int64_t v : best_clique) state.clique.push_back(static_cast<int32_t>(v - 1));
     state.bound = outcome.bound;
+    state.phase_end = budget.end();
     state.check = check;
     state.seed = settings.seed.value_or(1);
     state.verbose = settings.verbose;

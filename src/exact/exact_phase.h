@@ -18,6 +18,7 @@ struct Phase_state {
     Core_graph graph;            // the whole instance graph, vertex v at index v-1
     std::vector<int32_t> clique; // best_clique, as indices of graph
     Proved_bound bound;          // raised by a method that proves more
+    double phase_end = 0;        // processor seconds since start at which the phase's budget ends
     Incumbent_check check;       // the solver's own check, for commit_checked_colouring
     uint32_t seed = 1;           // -s (1 without it): seeds the own generator of a method that draws
     bool verbose = false;        // -v: a line on standard error per attempt

@@ -19,6 +19,12 @@
 // Literals of a block of the encoding: a speed measured over fewer says little.
 static constexpr int64_t least_literals_measured = int64_t{1} << 16;
 
+// The processor time of one of the solver's passes over all its clauses (its garbage collection
+// and simplifications, during which it does not ask its terminator), as a multiple of the time
+// that adding the clauses took: on the encodings of DSJC500.9 and flat1000_76_0 (10^7 to 2.5 10^7
+// clauses) the terminator went unasked for up to 0.6 to 0.8 times the building time.
+static constexpr double pass_per_build = 1;
+
 void Build_rate::add(int64_t more_literals, double more_seconds) {
     literals += more_literals;
     seconds += more_seconds;
@@ -37,15 +43,25 @@ void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
         live, [&](const auto& entry) { return entry.first < bound || static_cast<uint64_t>(entry.first) >= colours; });
 }
 
-int64_t Sat_method::literals_to_build(const Phase_state& state, int32_t k) const {
-    if (const auto found = history_.live.find(k); found != history_.live.end())
-        return found->second.query->literals_total() - found->second.query->literals_added();
+Sat_method::Encoding_work Sat_method::encoding_work(const Phase_state& state, int32_t k) const {
+    if (const auto found = history_.live.find(k); found != history_.live.end()) {
+        const Colouring_query& query = *found->second.query;
+        return {query.literals_total() - query.literals_added(), query.literals_total()};
+    }
     const auto [at, fresh] = history_.literals_of.try_emplace(k, 0);
     if (fresh) {
         const Core_graph core = k_core(state.graph, k).core;
         at->second = encoding_size(core.size(), core.edge_count(), k).literals;
     }
-    return at->second;
+    return {at->second, at->second};
+}
+
+double Sat_method::usable_seconds(const Phase_state& state, int32_t k, double share) const {
+    if (!history_.rate.measured()) return share;
+    const Encoding_work work = encoding_work(state, k);
+    const double pass = pass_per_build * history_.rate.seconds_for(work.total);
+    const double usable = std::min(share, state.phase_end - seconds_since_start() - pass);
+    return history_.rate.seconds_for(work.left) <= usable ? usable : 0;
 }
 
 std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
@@ -55,7 +71,7 @@ std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double 
     if (end_ == End::lower && bound < colours) k = bound;
     if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
-    if (k && history_.rate.measured() && history_.rate.seconds_for(literals_to_build(state, *k)) > share) k.reset();
+    if (k && !(usable_seconds(state, *k, share) > 0)) k.reset();
     return k;
 }
 
@@ -189,13 +205,14 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
     if (!target) return false;
     const int32_t k = *target;
     history_.drop_stale(state.bound.value, best_color_num);
+    const Phase_budget own(usable_seconds(state, k, budget.seconds_left()));
     const double start = seconds_since_start();
     Live_query* live = live_query(state, k);
     if (!live) return false;
     Query_result result;
     try {
-        build(*live->query, budget);
-        result = live->query->solve(budget);
+        build(*live->query, own);
+        result = live->query->solve(own);
     } catch (const std::bad_alloc&) {
         const Core_graph core = std::move(live->peeled.core);
         history_.live.erase(k);

@@ -54,8 +54,10 @@ struct Sat_history {
 // at its K, from either end; so is one whose building the budget cut off. A query is not begun
 // (nor its building resumed) with a share shorter than what adding the rest of its encoding
 // would take at the speed measured so far: it could not answer, and the share goes to the other
-// methods. A query whose estimated memory exceeds the room left (once the other live queries are
-// dropped) is skipped, and its K is not tried again.
+// methods. Near the end of the phase an attempt ends early by the time of one of the solver's
+// passes over all the query's clauses, which the terminator cannot cut short, so that the phase
+// holds its budget. A query whose estimated memory exceeds the room left (once the other live
+// queries are dropped) is skipped, and its K is not tried again.
 class Sat_method : public Phase_method {
   public:
     enum class End { lower, upper };
@@ -73,9 +75,18 @@ class Sat_method : public Phase_method {
     // The live query for k, begun when there is none (its encoding not yet added); null when it
     // does not fit in memory.
     Live_query* live_query(Phase_state& state, int32_t k);
-    // The literals that building k's query still has to add: the rest of a live query's
-    // encoding, else the whole encoding of the k-core (peeled once per k).
-    int64_t literals_to_build(const Phase_state& state, int32_t k) const;
+    // The literals of k's query: those that building it still has to add (the rest of a live
+    // query's encoding, else the whole encoding of the k-core, peeled once per k) and all.
+    struct Encoding_work {
+        int64_t left;
+        int64_t total;
+    };
+    Encoding_work encoding_work(const Phase_state& state, int32_t k) const;
+    // The processor seconds that an attempt at k's query may take out of share: the share, but
+    // ending at the latest one of the solver's whole passes over the query's clauses before the
+    // phase ends (the passes do not ask the terminator); 0 when that leaves less than the rest of
+    // its building. The whole share as long as no speed of building was measured.
+    double usable_seconds(const Phase_state& state, int32_t k, double share) const;
     // Adds what is left of query's encoding within budget, counting the time in the build rate.
     void build(Colouring_query& query, const Phase_budget& budget);
 
