@@ -71,7 +71,7 @@ std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double 
     if (end_ == End::lower && bound < colours) k = bound;
     if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
-    if (k && !(usable_seconds(state, *k, share) > 0)) k.reset();
+    if (k && history_.rate.measured() && !(usable_seconds(state, *k, share) > 0)) k.reset();
     return k;
 }
 
@@ -180,9 +180,9 @@ Live_query* Sat_method::live_query(Phase_state& state, int32_t k) {
     live.proof = open_proof(state);
     const std::vector<int32_t> fixed = fixed_vertices(live.peeled, state.clique, state.graph.size());
     try {
-        live.query = std::make_unique<Colouring_query>(live.peeled.core, k, fixed,
-                                                       incumbent_hint(live.peeled, fixed, k),
-                                                       live.proof ? live.proof->evidence() : Query_evidence{});
+        live.query =
+            std::make_unique<Colouring_query>(live.peeled.core, k, fixed, incumbent_hint(live.peeled, fixed, k),
+                                              live.proof ? live.proof->evidence() : Query_evidence{});
     } catch (const std::bad_alloc&) {
         const Core_graph unbuilt = std::move(live.peeled.core);
         history_.live.erase(k);

@@ -7,8 +7,8 @@
 #include "exact/proof_files.h"
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
