@@ -77,6 +77,14 @@ class Token_reader {
     // Reads what is left of gzip data, discarding it, so that damage past the point where the
     // reading stopped is still found (read_error); nothing for a plain file.
     void check_rest_of_gzip();
+    // Whether the bytes read are the file's own (not decompressed) and the file is a regular one,
+    // so that they can also be read at any offset with pread (the parallel edge section scan).
+    bool reads_regular_file() const;
+    // The descriptor of the open file, for such reads; owned by the reader.
+    int descriptor() const { return fd_; }
+    // For a regular file: the offset of the next byte to be read, and its line (from 1).
+    uint64_t offset() const { return consumed_ + pos_; }
+    uint64_t line() const { return line_; }
     // The line (from 1) on which the last token read began.
     uint64_t token_line() const { return token_line_; }
     // The line (from 1) on which the last word skipped began: where a triple began.
@@ -105,6 +113,7 @@ class Token_reader {
     std::unique_ptr<char[]> block_;     // block_size bytes and the padding
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    uint64_t consumed_ = 0; // bytes of the file before the block (plain files only)
     bool at_end_ = false;
     uint64_t line_ = 1;
     uint64_t token_line_ = 0;
