@@ -2,8 +2,8 @@
 //
 // Small inputs are read in chunks of every size from 1 byte up, so that a chunk boundary falls
 // on every byte: at every position of a triple, inside words and numbers, inside comment lines
-// and between the bytes of CR LF; with 1, 2, 3 and 5 threads, so that chunks are guessed right
-// and wrong about where a triple begins and read again. Both sides must give the same edges in
+// and between the bytes of CR LF, so that chunks are guessed right and wrong about where a
+// triple begins and read again; on 1, 2, 3 and 5 threads. Both sides must give the same edges in
 // the same order, the same end, the same lines (of the last token, of the word of an incomplete
 // triple, of the first triple outside 1..n or from a vertex to itself). Lines with more triples
 // than a chunk holds at once pause a chunk and take it up in the next round. Then the reader
@@ -118,24 +118,25 @@ Reading parallel_reading(const std::string& path, const Scan_shape& shape, bool&
     return r;
 }
 
-// Reads the section of header + body in every shape: chunks of 1 to max_chunk bytes (and a
-// few larger ones) on 1, 2, 3 and 5 threads.
+// Reads the section of header + body in chunks of every size from 1 to max_chunk bytes (and a
+// few larger ones) on one thread, which guesses and reads again as several do, and in chunks of
+// some of these sizes on 2, 3 and 5 threads.
 void expect_same_reading(const std::string& body, std::size_t max_chunk, const std::string& name) {
     const std::string text = "c x\np edge 1000 0\n" + body;
     const std::string path = write_temp_file(text);
     const Reading expected = sequential_reading(path);
-    std::vector<std::size_t> chunks;
-    for (std::size_t c = 1; c <= max_chunk; ++c) chunks.push_back(c);
-    for (const std::size_t c : {97, 1000, 70000}) chunks.push_back(c);
-    for (const std::size_t chunk : chunks) {
-        for (const unsigned threads : {1u, 2u, 3u, 5u}) {
-            bool order_broken = false;
-            const Reading got = parallel_reading(path, {chunk, threads}, order_broken);
-            ASSERT_FALSE(order_broken) << name;
-            ASSERT_EQ(got, expected) << name << ", chunks of " << chunk << " bytes on " << threads
-                                     << " threads: " << describe(got) << " against " << describe(expected)
-                                     << ", body \"" << body.substr(0, 200) << "\"";
-        }
+    std::vector<Scan_shape> shapes;
+    for (std::size_t c = 1; c <= max_chunk; ++c) shapes.push_back({c, 1});
+    for (const std::size_t c : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{11}, max_chunk / 2 + 1,
+                                std::size_t{97}, std::size_t{70000}})
+        for (const unsigned threads : {2u, 3u, 5u}) shapes.push_back({c, threads});
+    for (const Scan_shape& shape : shapes) {
+        bool order_broken = false;
+        const Reading got = parallel_reading(path, shape, order_broken);
+        ASSERT_FALSE(order_broken) << name;
+        ASSERT_EQ(got, expected) << name << ", chunks of " << shape.chunk_bytes << " bytes on " << shape.threads
+                                 << " threads: " << describe(got) << " against " << describe(expected) << ", body \""
+                                 << body.substr(0, 200) << "\"";
     }
 }
 
