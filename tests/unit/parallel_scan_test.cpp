@@ -9,6 +9,7 @@
 // than a chunk holds at once pause a chunk and take it up in the next round. Then the reader
 // and the checker as a whole: every shape loads the same lists with the same notes and faults as
 // the sequential reading of the same text (given gzip-compressed, which is read sequentially).
+#include "../../fuzz/section_oracle.h"
 #include "state/instance_reader.h"
 #include "state/parallel_passes.h"
 #include "state/parallel_scan.h"
@@ -28,95 +29,8 @@ namespace {
 
 constexpr int64_t vertex_count = 1000;
 
-// What reading the section gave, on either side.
-struct Reading {
-    std::vector<std::pair<int64_t, int64_t>> edges;
-    Triple ending = Triple::end;
-    uint64_t word_line = 0; // only for an incomplete triple
-    uint64_t token_line = 0;
-    bool bad = false;
-    int64_t bad_u = 0;
-    int64_t bad_v = 0;
-    uint64_t bad_line = 0;
-
-    bool operator==(const Reading&) const = default;
-};
-
-std::string describe(const Reading& r) {
-    std::string text = std::to_string(r.edges.size()) + " edges";
-    if (!r.edges.empty())
-        text += " (last " + std::to_string(r.edges.back().first) + " " + std::to_string(r.edges.back().second) + ")";
-    text += r.ending == Triple::end ? ", end" : ", incomplete";
-    text += ", word line " + std::to_string(r.word_line) + ", token line " + std::to_string(r.token_line);
-    if (r.bad)
-        text += ", bad " + std::to_string(r.bad_u) + " " + std::to_string(r.bad_v) + " on line " +
-                std::to_string(r.bad_line);
-    return text;
-}
-
-// Token_reader from the header on, triple by triple, up to the first bad triple.
-Reading sequential_reading(const std::string& path) {
-    Token_reader in(path);
-    find_header(in);
-    Reading r;
-    int64_t u = 0;
-    int64_t v = 0;
-    Triple status = Triple::edge;
-    while ((status = read_triple(in, u, v)) == Triple::edge) {
-        if (u < 1 || u > vertex_count || v < 1 || v > vertex_count || u == v) {
-            r.bad = true;
-            r.bad_u = u;
-            r.bad_v = v;
-            r.bad_line = in.token_line();
-            break;
-        }
-        r.edges.emplace_back(u, v);
-    }
-    if (!r.bad) {
-        r.ending = status;
-        if (status == Triple::incomplete) r.word_line = in.word_line();
-    }
-    r.token_line = r.bad ? 0 : in.token_line();
-    return r;
-}
-
-// Collects the edges in the order the scan hands them over.
-class Recording_sink final : public Edge_sink {
-  public:
-    void digest(unsigned, std::span<const Scanned_edge>, unsigned) override {}
-    std::optional<uint64_t> apply(std::span<const Section_chunk> chunks, unsigned part, unsigned) override {
-        if (part != 0) return std::nullopt;
-        for (const Section_chunk& chunk : chunks) {
-            if (chunk.first_edge != edges.size()) order_broken = true;
-            for (const Scanned_edge& e : chunk.edges) edges.emplace_back(e.u, e.v);
-        }
-        return std::nullopt;
-    }
-    std::vector<std::pair<int64_t, int64_t>> edges;
-    bool order_broken = false;
-};
-
-Reading parallel_reading(const std::string& path, const Scan_shape& shape, bool& order_broken) {
-    Token_reader in(path);
-    find_header(in);
-    Recording_sink sink;
-    const Section_source source = section_after_header(in);
-    const Section_end end = scan_edge_section(source, vertex_count, sink, shape);
-    order_broken = sink.order_broken || end.read_error != 0 || end.edges != sink.edges.size();
-    Reading r;
-    r.edges = sink.edges;
-    if (end.bad) {
-        r.bad = true;
-        r.bad_u = end.bad->u;
-        r.bad_v = end.bad->v;
-        r.bad_line = end.bad->line;
-        return r;
-    }
-    r.ending = end.ending;
-    if (end.ending == Triple::incomplete) r.word_line = end.word_line;
-    r.token_line = end.token_line;
-    return r;
-}
+using section_oracle::describe;
+using section_oracle::Reading;
 
 // Reads the section of header + body in chunks of every size from 1 to max_chunk bytes (and a
 // few larger ones) on one thread, which guesses and reads again as several do, and in chunks of
@@ -124,7 +38,7 @@ Reading parallel_reading(const std::string& path, const Scan_shape& shape, bool&
 void expect_same_reading(const std::string& body, std::size_t max_chunk, const std::string& name) {
     const std::string text = "c x\np edge 1000 0\n" + body;
     const std::string path = write_temp_file(text);
-    const Reading expected = sequential_reading(path);
+    const Reading expected = section_oracle::sequential_reading(path, vertex_count);
     std::vector<Scan_shape> shapes;
     for (std::size_t c = 1; c <= max_chunk; ++c) shapes.push_back({c, 1});
     for (const std::size_t c : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{11}, max_chunk / 2 + 1,
@@ -132,7 +46,7 @@ void expect_same_reading(const std::string& body, std::size_t max_chunk, const s
         for (const unsigned threads : {2u, 3u, 5u}) shapes.push_back({c, threads});
     for (const Scan_shape& shape : shapes) {
         bool order_broken = false;
-        const Reading got = parallel_reading(path, shape, order_broken);
+        const Reading got = section_oracle::parallel_reading(path, vertex_count, shape, order_broken);
         ASSERT_FALSE(order_broken) << name;
         ASSERT_EQ(got, expected) << name << ", chunks of " << shape.chunk_bytes << " bytes on " << shape.threads
                                  << " threads: " << describe(got) << " against " << describe(expected) << ", body \""
@@ -245,11 +159,12 @@ TEST(ParallelScanDifferential, LinesWithMoreTriplesThanAChunkHolds) {
     };
     for (const std::string& body : bodies) {
         const std::string path = write_temp_file("p edge 1000 0\n" + body);
-        const Reading expected = sequential_reading(path);
+        const Reading expected = section_oracle::sequential_reading(path, vertex_count);
         for (const std::size_t chunk : {7u, 1000u}) {
             for (const unsigned threads : {1u, 3u}) {
                 bool order_broken = false;
-                const Reading got = parallel_reading(path, {chunk, threads}, order_broken);
+                const Reading got =
+                    section_oracle::parallel_reading(path, vertex_count, {chunk, threads}, order_broken);
                 EXPECT_FALSE(order_broken);
                 EXPECT_EQ(got, expected) << "chunks of " << chunk << " on " << threads << " threads: " << describe(got)
                                          << " against " << describe(expected);
