@@ -11,7 +11,7 @@
 #include "state/token_scan.h"
 
 #include <algorithm>
-#include <barrier>
+#include <atomic>
 #include <cerrno>
 #include <latch>
 #include <memory>
@@ -266,6 +266,46 @@ class Chunk_scanner {
     Bad_triple bad_;
 };
 
+// The threads meet twice per round: after the scans, and after handing the edges over. The last
+// to arrive runs the step between (the resolution, or the planning of the next round) alone while
+// the others wait. A round takes about a millisecond, so a waiting thread first spins a little
+// before it sleeps; a sleep and a wake-up cost more than most waits.
+class Round_barrier {
+  public:
+    explicit Round_barrier(unsigned parts) : parts_(parts) {}
+
+    template <class Step> void arrive_and_wait(Step step) {
+        const unsigned generation = generation_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts_) {
+            arrived_.store(0, std::memory_order_relaxed);
+            step();
+            generation_.store(generation + 1, std::memory_order_release);
+            generation_.notify_all();
+            return;
+        }
+        for (int spin = 0; spin < spins; ++spin) {
+            if (generation_.load(std::memory_order_acquire) != generation) return;
+            relax();
+        }
+        while (generation_.load(std::memory_order_acquire) == generation)
+            generation_.wait(generation, std::memory_order_acquire);
+    }
+
+  private:
+    static constexpr int spins = 1 << 14;
+
+    // Tells the processor that this is a spin, so that it spends less on it.
+    static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    const unsigned parts_;
+    std::atomic<unsigned> arrived_{0};
+    std::atomic<unsigned> generation_{0};
+};
+
 // One thread's chunk: its scanner, its edges and what the last scan of it gave.
 struct Slot {
     Slot(int fd, std::size_t chunk_bytes, std::size_t capacity)
@@ -321,21 +361,14 @@ class Section_scan {
   private:
     void run_threads() {
         std::latch go(1);
-        auto phase_end = [this]() noexcept {
-            if (resolving_)
-                resolve();
-            else
-                finish_round();
-            resolving_ = !resolving_;
-        };
-        std::unique_ptr<std::barrier<decltype(phase_end)>> barrier;
+        std::unique_ptr<Round_barrier> barrier;
         auto work = [&](unsigned part) {
             go.wait();
             while (true) {
                 scan_part(part);
-                barrier->arrive_and_wait();
+                barrier->arrive_and_wait([this] { resolve(); });
                 apply_part(part);
-                barrier->arrive_and_wait();
+                barrier->arrive_and_wait([this] { finish_round(); });
                 if (done_) return;
             }
         };
@@ -349,7 +382,7 @@ class Section_scan {
         }
         parts_ = static_cast<unsigned>(threads.size()) + 1;
         if (parts_ < shape_.threads) replan_for_fewer_parts();
-        barrier = std::make_unique<std::barrier<decltype(phase_end)>>(parts_, phase_end);
+        barrier = std::make_unique<Round_barrier>(parts_);
         go.count_down();
         work(0);
         for (std::thread& thread : threads) thread.join();
@@ -478,7 +511,6 @@ class Section_scan {
     uint64_t line_ = 1;       // the line on which the next chunk begins
     uint64_t edges_ = 0;      // edges in the chunks placed so far
     Triple_carry carry_;      // the triple carried into the next chunk
-    bool resolving_ = true;
     bool done_ = false;
     Section_end end_;
 };

@@ -30,7 +30,7 @@ struct Scan_shape {
     unsigned threads = 0;
 };
 
-inline constexpr std::size_t default_chunk_bytes = std::size_t{128} << 10;
+inline constexpr std::size_t default_chunk_bytes = std::size_t{256} << 10;
 inline constexpr unsigned max_threads = 32;
 
 // The shape in which a section of the given length is read: no field left at 0.
