@@ -11,11 +11,15 @@ For every graph (an instance file, plain or gzipped) it prints, with the median 
     at every uncoloured node for every pick and so grows with the square of the node count;
   - the overhead of the module against the solver, both at time limit 0 on the same file: the
     solver's whole process (sparsecol -f FILE -t 0, processor time of the child), colour(FILE)
-    and colour(G), each also in wall seconds.
+    and colour(G), each also in wall seconds;
+  - with SciPy, the graph as its symmetric adjacency matrix A in CSR (as
+    networkx.to_scipy_sparse_array gives it), at time limit 0: colour(A), against colour(FILE)
+    and against networkx.from_scipy_sparse_array(A) followed by colour(G).
 Times are processor seconds (time.process_time, or the child's rusage) unless marked wall.
 """
 
 import argparse
+import gc
 import gzip
 import os
 import resource
@@ -88,6 +92,9 @@ def bench_graph(path, args, folder):
     plain = instance_file(path, folder)
     graph = networkx_graph(plain)
     print(f"{os.path.basename(path)}: {graph.number_of_nodes()} nodes, {graph.number_of_edges()} edges")
+    if args.matrix_only:
+        bench_matrix(plain, graph, args)
+        return
     for limit in (0, args.limit):
         cpu, _, result = timed(lambda: sparsecol.colour(graph, seed=1, time_limit=limit), args.repeat)
         row(f"sparsecol.colour(G, time_limit={limit})", cpu, result.colour_count,
@@ -105,6 +112,38 @@ def bench_graph(path, args, folder):
     print(f"  overhead at time limit 0: solver process {solver_cpu:.3f} s ({solver_wall:.3f} wall), "
           f"colour(FILE) {file_cpu:.3f} s ({file_wall:.3f} wall), colour(G) {graph_cpu:.3f} s "
           f"({graph_wall:.3f} wall)")
+    bench_matrix(plain, graph, args)
+
+
+def through_networkx(matrix, repeat):
+    """Median processor seconds of networkx.from_scipy_sparse_array(matrix) and of it followed by
+    colour(G), both measured in each of the runs."""
+    conversion, whole = [], []
+    for _ in range(repeat):
+        gc.collect()
+        start = time.process_time()
+        graph = nx.from_scipy_sparse_array(matrix)
+        converted = time.process_time()
+        sparsecol.colour(graph, seed=1, time_limit=0)
+        conversion.append(converted - start)
+        whole.append(time.process_time() - start)
+        del graph
+    return statistics.median(conversion), statistics.median(whole)
+
+
+def bench_matrix(plain, graph, args):
+    try:
+        import scipy.sparse  # noqa: F401  (imported for networkx.to_scipy_sparse_array)
+    except ImportError:
+        print("  SciPy matrix: not run, SciPy is missing (Debian's python3-scipy)")
+        return
+    matrix = nx.to_scipy_sparse_array(graph, nodelist=sorted(graph.nodes), format="csr")
+    matrix_cpu, _, result = timed(lambda: sparsecol.colour(matrix, seed=1, time_limit=0), args.repeat)
+    file_cpu, _, _ = timed(lambda: sparsecol.colour(plain, seed=1, time_limit=0), args.repeat)
+    convert_cpu, through_cpu = through_networkx(matrix, args.repeat)
+    print(f"  SciPy matrix (CSR, {matrix.nnz} stored entries) at time limit 0: colour(A) {matrix_cpu:.3f} s "
+          f"({result.colour_count} colours), colour(FILE) {file_cpu:.3f} s, from_scipy_sparse_array + colour(G) "
+          f"{through_cpu:.3f} s (the conversion alone {convert_cpu:.3f} s)")
 
 
 def main():
@@ -114,6 +153,8 @@ def main():
     parser.add_argument("--limit", type=int, default=10, help="the longer time limit of sparsecol.colour [10]")
     parser.add_argument("--repeat", type=int, default=3, help="runs per figure, the median kept [3]")
     parser.add_argument("--dsatur-max-nodes", type=int, default=40000, help="[40000]")
+    parser.add_argument("--matrix-only", action="store_true",
+                        help="only the SciPy matrix against the file and NetworkX's conversion")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         for path in args.graphs:

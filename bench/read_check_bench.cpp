@@ -242,10 +242,12 @@ int main(int argc, char** argv) {
         print("check_vs_istream", istream_s / check_s);
     }
 
-    // The memory the data model needs once the file is read: 2m neighbour entries of 8 bytes,
-    // and per vertex the list header (24), color_indicator, vertex_color, candidate_degree,
-    // index_vertex_vec, remaining_vertex's two slots (8 each) and conflict_vertex_in_color (24).
-    const double floor_bytes = 16.0 * static_cast<double>(m) + 88.0 * static_cast<double>(n + 1);
+    // The memory the data model needs once the file is read: 2m neighbour entries, and per vertex
+    // the list header, conflict_vertex_in_color's list header, and six slots: color_indicator,
+    // vertex_color, candidate_degree, index_vertex_vec and remaining_vertex's two.
+    constexpr double entry_bytes = sizeof(stored_t);
+    constexpr double vertex_bytes = sizeof(Neighbour_list) + sizeof(std::vector<stored_t>) + 6 * sizeof(stored_t);
+    const double floor_bytes = 2 * entry_bytes * static_cast<double>(m) + vertex_bytes * static_cast<double>(n + 1);
     print("rss_before_read_mb", static_cast<double>(rss_before_read) / 1024.0);
     print("read_peak_rss_mb", static_cast<double>(read_peak_kb) / 1024.0);
     print("read_kept_rss_mb", static_cast<double>(kept_kb) / 1024.0);

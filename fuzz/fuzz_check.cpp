@@ -5,8 +5,8 @@
 // and find the fault once the ends of one edge share a colour. A crash, a sanitizer report or
 // any difference is a finding.
 //
-// Inputs whose header announces more than max_vertices vertices (below 2^62) are skipped, as in
-// fuzz_reader_search, so that fuzzing does not turn into allocating.
+// Inputs whose header announces more than max_vertices vertices (up to most_stored_vertices) are
+// skipped, as in fuzz_reader_search, so that fuzzing does not turn into allocating.
 #include "fuzz_input_file.h"
 
 #include "state/instance_reader.h"
@@ -121,7 +121,7 @@ bool announces_many_vertices(const uint8_t* data, std::size_t size) {
         std::string second;
         int64_t n = 0;
         if (!(fields >> first) || first != "p") continue;
-        return fields >> second >> n && n > max_vertices && n < (int64_t{1} << 62);
+        return fields >> second >> n && n > max_vertices && n <= most_stored_vertices;
     }
     return false;
 }

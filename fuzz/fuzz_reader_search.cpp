@@ -14,9 +14,10 @@
 // Inputs whose header announces more than max_vertices vertices are skipped before the reader
 // sees them: a header can ask for any n up to 2^63 and the reader then sizes its containers to
 // n+1 slots, which would make the fuzzer spend its time and memory on allocation (and
-// AddressSanitizer aborts on allocations it cannot serve instead of failing them). Counts from
-// 2^62 up still go through: they exceed what a vector can hold, so the reader's refusal of
-// them is fuzzed without allocating. Running out of memory on a large n is left to a test under
+// AddressSanitizer aborts on allocations it cannot serve instead of failing them). Counts above
+// most_stored_vertices still go through: the reader refuses them from the header, beyond the
+// stored width, so that refusal is fuzzed without allocating. Running out of memory on a large n
+// is left to a test under
 // a memory limit. Inputs above max_bytes are skipped as well (run.sh also caps -max_len).
 //
 // An input that begins with the gzip bytes is decompressed by the reader; the edges are then
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     Stream_instance instance;
     read_header(text, instance);
-    if (instance.has_n && instance.n > max_vertices && instance.n < (int64_t{1} << 62)) return -1;
+    if (instance.has_n && instance.n > max_vertices && instance.n <= most_stored_vertices) return -1;
 
     clear_shared_state();
     bms_count = 1;

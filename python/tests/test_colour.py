@@ -5,7 +5,10 @@ import itertools
 import os
 import re
 import signal
+import subprocess
+import sys
 import threading
+import time
 
 import networkx as nx
 import numpy as np
@@ -117,8 +120,9 @@ def test_repeated_edges_count_once():
 def test_graphs_without_edges_or_vertices():
     assert sparsecol.colour([], n=0).colour_count == 0
     assert sparsecol.colour(nx.Graph()).colouring == {}
-    empty = sparsecol.colour(np.zeros((0, 2), dtype=np.int32), n=3)
-    assert (empty.colouring.tolist(), empty.colour_count, empty.optimal) == ([0, 0, 0], 1, True)
+    for no_edges in (np.zeros((0, 2), dtype=np.int32), np.zeros((0, 2)), []):
+        empty = sparsecol.colour(no_edges, n=3)
+        assert (empty.colouring.tolist(), empty.colour_count, empty.optimal) == ([0, 0, 0], 1, True)
 
 
 UNSIGNED_BEYOND_INT64 = np.array([[1, 2], [3, 2**64 - 1]], dtype=np.uint64)
@@ -134,7 +138,9 @@ REFUSED_CALLS = [
     (([[1, 2], [4, 1]],), {"n": 3}, ValueError, r"^edge 2 \(4, 1\): vertex 4 is outside 1\.\.3"),
     ((UNSIGNED_BEYOND_INT64,), {"n": 3}, ValueError, r"^edge 2 \(3, 18446744073709551615\): vertex 1844"),
     (([[1, 2]],), {"n": -1}, ValueError, "negative vertex count -1"),
-    (([],), {"n": 10**15}, ValueError, r"^not enough memory: .* for 1000000000000000 vertices"),
+    (([],), {"n": 2**31 - 2}, ValueError, r"^not enough memory: .* for 2147483646 vertices"),
+    (([],), {"n": 2**31 - 1}, ValueError, r"^vertex count 2147483647 is above 2147483646, the most sparsecol holds"),
+    (([],), {"n": 10**15}, ValueError, r"^vertex count 1000000000000000 is above 2147483646"),
     ((nx.Graph([("a", "b"), ("b", "b")]),), {}, ValueError, r"^edge \('b', 'b'\) of the graph"),
     ((TEST_DATA / "malformed" / "self-loop.col",), {}, ValueError, r"self-loop\.col:\d+: edge from vertex"),
     ((TEST_DATA / "malformed" / "no-header.col",), {}, ValueError, "no header line"),
@@ -144,10 +150,41 @@ REFUSED_CALLS = [
     (([[1, 2]],), {"n": 2, "samples": -1}, ValueError, "samples must not be negative"),
     (([[1, 2]],), {"n": 2, "proportion": 0}, ValueError, "proportion must not be 0"),
     (([[1, 2]],), {"n": 2, "progress": 3}, TypeError, "callable"),
+    ((str(TEST_DATA / "triangle.col") + "\0.gz",), {}, ValueError, "embedded null byte"),
+    ((TEST_DATA,), {}, IsADirectoryError, "Is a directory"),
+    ((np.zeros((3, 0)),), {"n": 3}, ValueError, r"shape \(m, 2\); this one has shape \(3, 0\)"),
+    ((np.arange(9).reshape(3, 3)[:, 2:],), {"n": 3}, ValueError, r"this one has shape \(3, 1\)"),
+    ((np.zeros((0, 3), dtype=int),), {"n": 3}, ValueError, r"this one has shape \(0, 3\)"),
+    (([[0, 3]],), {"n": 3, "base": 0}, ValueError, r"^edge 1 \(0, 3\): vertex 3 is outside 0\.\.2$"),
+    (([[1, -1]],), {"n": 3, "base": 0}, ValueError, r"^edge 1 \(1, -1\): vertex -1 is outside 0\.\.2$"),
+    (([[0, 2**63 - 1]],), {"n": 3, "base": 0}, ValueError, r"vertex 9223372036854775807 is outside 0\.\.2$"),
+    (([[0, 1], [2, 2]],), {"n": 3, "base": 0}, ValueError, r"^edge 2 \(2, 2\): edge from vertex 2 to itself"),
+    (([[1, 2]],), {"n": 3, "base": 2}, ValueError, "base must be 0 or 1"),
+    (([[1, 2]],), {"n": 2**63}, ValueError, "^vertex count 9223372036854775808 is above 2147483646, the most"),
+    (([[1, 2]],), {"n": -2**63 - 1}, ValueError, "^negative vertex count -9223372036854775809$"),
+    (([[1, 2]],), {"n": 2, "seed": 2**64}, ValueError, "seed must lie in 0..4294967295"),
+    (([[1, 2]],), {"n": 2, "seed": None}, TypeError, "seed must be an integer, not NoneType"),
+    (([[1, 2]],), {"n": 2, "time_limit": 2**63}, ValueError, "time_limit must lie in 0..9223372036854775807"),
+    (([[1, 2]],), {"n": 2, "time_limit": -1}, ValueError, "time_limit must not be negative"),
+    (([[1, 2]],), {"n": 2, "time_limit": 0.5}, TypeError, "time_limit must be an integer, not float"),
+    (([[1, 2]],), {"n": 2, "samples": 2**64}, ValueError, "samples must lie in 0..9223372036854775807"),
+    (([[1, 2]],), {"n": 2, "proportion": 2**31}, ValueError, "proportion must lie in"),
 ]
 
 
-@pytest.mark.parametrize("args, kwargs, error, reason", REFUSED_CALLS)
+def call_id(case):
+    args, kwargs, error, _ = case
+    graph = args[0]
+    if isinstance(graph, (str, os.PathLike)):
+        shown = os.path.basename(graph)
+    elif isinstance(graph, (list, np.ndarray)):
+        shown = f"array{graph.shape}" if isinstance(graph, np.ndarray) else repr(graph)
+    else:
+        shown = type(graph).__name__
+    return f"{error.__name__}-{shown[:30]}-" + ",".join(f"{key}={value!r}"[:30] for key, value in kwargs.items())
+
+
+@pytest.mark.parametrize("args, kwargs, error, reason", REFUSED_CALLS, ids=[call_id(case) for case in REFUSED_CALLS])
 def test_refused_calls_leave_the_module_usable(args, kwargs, error, reason):
     with pytest.raises(error, match=reason):
         sparsecol.colour(*args, **kwargs)
@@ -170,6 +207,85 @@ def test_instance_from_a_pipe(tmp_path):
     writer.join()
     plain = sparsecol.colour(EXAMPLES / "huck.col", seed=3, time_limit=0)
     np.testing.assert_array_equal(piped.colouring, plain.colouring)
+
+
+def stream_copies(folder):
+    return sorted(path.name for path in folder.iterdir() if path.name.startswith("sparsecol-input-"))
+
+
+@pytest.mark.parametrize("content, error", [(b"p edge 2 1\ne 1 2\n", None), (b"c no header\n", ValueError)],
+                         ids=["accepted", "refused"])
+def test_stream_copy_removed_when_the_call_ends(content, error, tmp_path, monkeypatch):
+    monkeypatch.setenv("TMPDIR", str(tmp_path))
+    fifo = tmp_path / "graph.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_bytes(content))
+    writer.start()
+    if error is None:
+        assert sparsecol.colour(fifo, time_limit=0).colour_count == 2
+    else:
+        with pytest.raises(error):
+            sparsecol.colour(fifo, time_limit=0)
+    writer.join()
+    assert stream_copies(tmp_path) == []
+
+
+# A child that calls colour on an instance whose reading does not end soon, told ready on its
+# standard output; after KeyboardInterrupt it reports Python's SIGINT handling and a next call.
+STREAM_CHILD = """
+import signal, sys, sparsecol
+print("ready", flush=True)
+try:
+    sparsecol.colour(sys.argv[1], time_limit=0)
+except KeyboardInterrupt as stopped:
+    print(type(stopped).__name__, signal.getsignal(signal.SIGINT) is signal.default_int_handler,
+          sparsecol.colour([[1, 2]], n=2).colour_count, flush=True)
+"""
+
+
+def open_stalled_writer(fifo):
+    """Opens the FIFO for writing (once the child opened it) and writes a header, kept open."""
+    descriptor = os.open(fifo, os.O_WRONLY)
+    os.write(descriptor, b"p edge 3 2\ne 1 2\n")
+    return descriptor
+
+
+def sparse_file_of_zeros(folder):
+    """64 GiB of zero bytes taking no room: the header search reads them for many seconds."""
+    path = folder / "zeros.col"
+    with open(path, "wb") as out:
+        out.truncate(64 << 30)
+    return path
+
+
+READS = [
+    ("regular file being read", sparse_file_of_zeros, None),
+    ("FIFO without writer", lambda tmp: tmp / "idle.fifo", None),
+    ("FIFO whose writer stalls", lambda tmp: tmp / "stalled.fifo", open_stalled_writer),
+    ("/dev/zero", lambda tmp: "/dev/zero", None),
+]
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
+@pytest.mark.parametrize("make_path, writer", [case[1:] for case in READS], ids=[case[0] for case in READS])
+def test_signal_while_an_instance_is_read(make_path, writer, signal_number, tmp_path):
+    path = make_path(tmp_path)
+    if str(path).endswith(".fifo"):
+        os.mkfifo(path)
+    child = subprocess.Popen([sys.executable, "-c", STREAM_CHILD, str(path)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env={**os.environ, "TMPDIR": str(tmp_path)})
+    assert child.stdout.readline() == "ready\n"
+    descriptor = writer(path) if writer else None
+    time.sleep(0.3)  # lets the call reach its blocking open or read; not a measure of anything
+    child.send_signal(signal_number)
+    out, err = child.communicate(timeout=60)
+    if descriptor is not None:
+        os.close(descriptor)
+    if signal_number == signal.SIGINT:
+        assert (child.returncode, out) == (0, "KeyboardInterrupt True 2\n"), err
+    else:
+        assert child.returncode == -signal.SIGTERM, err
+    assert stream_copies(tmp_path) == []
 
 
 def test_header_edge_count_differing_is_a_warning(tmp_path):

@@ -20,7 +20,7 @@ static void fetch_ahead(std::size_t i) {
         if (!list.empty()) prefetch(&list[0]);
     }
     if (i >= colours_ahead)
-        for (const int64_t w : adjacency_list[vertex_sorted[i - colours_ahead]]) prefetch(&vertex_color[w]);
+        for (const stored_t w : adjacency_list[vertex_sorted[i - colours_ahead]]) prefetch(&vertex_color[w]);
 }
 
 void sequential_color_kcore() {

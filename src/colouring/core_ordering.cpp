@@ -14,7 +14,7 @@
 // Peeling reaches vertices in scattered order: start loading, a few steps early, the list
 // header of a vertex still to be peeled, then its entries, then their positions. A later
 // exchange may move other vertices into those places, which costs only a wasted fetch.
-static void fetch_ahead(const std::vector<int64_t>& vec, std::size_t i, std::size_t m) {
+static void fetch_ahead(const std::vector<stored_t>& vec, std::size_t i, std::size_t m) {
     constexpr std::size_t header_ahead = 8;
     constexpr std::size_t list_ahead = 4;
     constexpr std::size_t index_ahead = 2;
@@ -24,47 +24,47 @@ static void fetch_ahead(const std::vector<int64_t>& vec, std::size_t i, std::siz
         if (!list.empty()) prefetch(&list[0]);
     }
     if (i + index_ahead < m)
-        for (const int64_t w : adjacency_list[vec[vertex_sorted[i + index_ahead]]])
+        for (const stored_t w : adjacency_list[vec[vertex_sorted[i + index_ahead]]])
             prefetch(&remaining_vertex.index[w]);
 }
 
 void kcore_decomposition() {
-    const std::vector<int64_t>& vec = remaining_vertex.vec;
+    const std::vector<stored_t>& vec = remaining_vertex.vec;
     const std::size_t m = vec.size();
     vertex_sorted.resize(m);
     if (m == 0) return;
 
-    std::vector<int64_t> deg(m, 0);
-    for (std::size_t p = 0; p < m; ++p) deg[p] = static_cast<int64_t>(adjacency_list[vec[p]].size());
-    const int64_t md = *std::max_element(deg.begin(), deg.end());
+    std::vector<stored_t> deg(m, 0);
+    for (std::size_t p = 0; p < m; ++p) deg[p] = static_cast<stored_t>(adjacency_list[vec[p]].size());
+    const stored_t md = *std::max_element(deg.begin(), deg.end());
 
-    std::vector<int64_t> bin(static_cast<std::size_t>(md) + 1, 0);
-    for (const int64_t d : deg) ++bin[d];
-    int64_t start = 0;
-    for (int64_t& entry : bin) {
-        const int64_t count = entry;
+    std::vector<stored_t> bin(static_cast<std::size_t>(md) + 1, 0);
+    for (const stored_t d : deg) ++bin[d];
+    stored_t start = 0;
+    for (stored_t& entry : bin) {
+        const stored_t count = entry;
         entry = start;
         start += count;
     }
 
-    std::vector<int64_t> pos(m, 0);
+    std::vector<stored_t> pos(m, 0);
     for (std::size_t p = 0; p < m; ++p) {
         pos[p] = bin[deg[p]];
-        vertex_sorted[pos[p]] = static_cast<int64_t>(p);
+        vertex_sorted[pos[p]] = static_cast<stored_t>(p);
         ++bin[deg[p]];
     }
-    for (int64_t d = md; d >= 1; --d) bin[d] = bin[d - 1];
+    for (stored_t d = md; d >= 1; --d) bin[d] = bin[d - 1];
     bin[0] = 0;
 
     for (std::size_t i = 0; i < m; ++i) {
         fetch_ahead(vec, i, m);
-        const int64_t p = vertex_sorted[i];
-        for (const int64_t w : adjacency_list[vec[p]]) {
-            const int64_t q = remaining_vertex.index[w];
+        const stored_t p = vertex_sorted[i];
+        for (const stored_t w : adjacency_list[vec[p]]) {
+            const stored_t q = remaining_vertex.index[w];
             if (deg[q] <= deg[p]) continue;
-            const int64_t d = deg[q];
-            const int64_t first = bin[d];
-            const int64_t q2 = vertex_sorted[first];
+            const stored_t d = deg[q];
+            const stored_t first = bin[d];
+            const stored_t q2 = vertex_sorted[first];
             vertex_sorted[pos[q]] = q2;
             vertex_sorted[first] = q;
             pos[q2] = pos[q];
@@ -74,5 +74,5 @@ void kcore_decomposition() {
         }
     }
 
-    for (int64_t& entry : vertex_sorted) entry = vec[entry];
+    for (stored_t& entry : vertex_sorted) entry = vec[entry];
 }

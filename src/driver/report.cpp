@@ -8,7 +8,7 @@
 
 uint64_t remaining_edge_count() {
     uint64_t entries = 0;
-    for (const int64_t v : remaining_vertex.vec) entries += adjacency_list[v].size();
+    for (const stored_t v : remaining_vertex.vec) entries += adjacency_list[v].size();
     return entries / 2;
 }
 

@@ -36,7 +36,7 @@ static void write_colouring(std::FILE* out, const Settings& settings) {
     for (std::size_t v = 1; v <= n; ++v)
         std::fprintf(out, "l %zu %lld\n", v, static_cast<long long>(best_vertex_color[v] + 1));
     std::fprintf(out, "k %zu\n", best_clique.size());
-    for (const int64_t v : best_clique) std::fprintf(out, "q %lld\n", static_cast<long long>(v));
+    for (const stored_t v : best_clique) std::fprintf(out, "q %lld\n", static_cast<long long>(v));
 }
 
 static bool fail(const std::string& target, int error) {

@@ -17,14 +17,14 @@
 #include <algorithm>
 
 bool find_independent_set_sequentially(int64_t lb) {
-    std::vector<int64_t> set;
+    std::vector<stored_t> set;
     set.reserve(remaining_vertex.vec.size());
-    for (const int64_t v : remaining_vertex.vec) {
+    for (const stored_t v : remaining_vertex.vec) {
         if (indicator[v] || static_cast<int64_t>(adjacency_list[v].size()) >= lb) continue;
         set.push_back(v);
-        for (const int64_t w : adjacency_list[v]) indicator[w] = true;
+        for (const stored_t w : adjacency_list[v]) indicator[w] = true;
     }
-    for (const int64_t v : remaining_vertex.vec) indicator[v] = false;
+    for (const stored_t v : remaining_vertex.vec) indicator[v] = false;
     if (set.empty()) return false;
     all_independent_set.emplace_back(set.begin(), set.end());
     all_lb.push_back(static_cast<uint64_t>(lb));
@@ -32,9 +32,9 @@ bool find_independent_set_sequentially(int64_t lb) {
 }
 
 // Deletes v from the list of u: the last entry takes its place.
-static void unlink(int64_t u, int64_t v) {
+static void unlink(stored_t u, stored_t v) {
     auto& list = adjacency_list[u];
-    for (int64_t& entry : list) {
+    for (stored_t& entry : list) {
         if (entry != v) continue;
         entry = list.back();
         list.pop_back();
@@ -44,12 +44,12 @@ static void unlink(int64_t u, int64_t v) {
 
 // Deletes the vertices, in their order, from the list of u, with the position of every entry
 // known in candidate_degree instead of a search of the list for each one.
-static void unlink_many(int64_t u, const int64_t* first, const int64_t* last) {
+static void unlink_many(stored_t u, const stored_t* first, const stored_t* last) {
     auto& list = adjacency_list[u];
-    for (std::size_t p = 0; p < list.size(); ++p) candidate_degree[list[p]] = static_cast<int64_t>(p);
+    for (std::size_t p = 0; p < list.size(); ++p) candidate_degree[list[p]] = static_cast<stored_t>(p);
     for (; first != last; ++first) {
-        const int64_t p = candidate_degree[*first];
-        const int64_t moved = list.back();
+        const stored_t p = candidate_degree[*first];
+        const stored_t moved = list.back();
         list[p] = moved;
         candidate_degree[moved] = p;
         list.pop_back();
@@ -62,21 +62,21 @@ using Saved_lists = decltype(all_independent_set_adjacency_list)::value_type;
 // The deletions of one piece of the set, grouped by list: the group of lists[g] is
 // vertices[begin[g] .. begin[g+1]), in the set's order.
 struct Deletion_groups {
-    std::vector<int64_t> lists;
+    std::vector<stored_t> lists;
     std::vector<std::size_t> begin;
-    std::vector<int64_t> vertices;
+    std::vector<stored_t> vertices;
 };
 
 // Groups the deletions of places first..last-1 by list with a counting pass and a placing
 // pass over the saved lists; both visit the places in the set's order, so each group keeps it.
 // Lists are numbered in the order first met, marked in indicator meanwhile; candidate_degree
 // counts, then places, each list's deletions.
-static void group_deletions(const std::vector<int64_t>& set, const Saved_lists& saved, std::size_t first,
+static void group_deletions(const std::vector<stored_t>& set, const Saved_lists& saved, std::size_t first,
                             std::size_t last, Deletion_groups& groups) {
     groups.lists.clear();
     groups.begin.clear();
     for (std::size_t i = first; i < last; ++i)
-        for (const int64_t u : saved[i]) {
+        for (const stored_t u : saved[i]) {
             if (!indicator[u]) {
                 indicator[u] = true;
                 groups.lists.push_back(u);
@@ -85,25 +85,25 @@ static void group_deletions(const std::vector<int64_t>& set, const Saved_lists& 
             ++candidate_degree[u];
         }
     std::size_t total = 0;
-    for (const int64_t u : groups.lists) {
+    for (const stored_t u : groups.lists) {
         groups.begin.push_back(total);
         total += static_cast<std::size_t>(candidate_degree[u]);
-        candidate_degree[u] = static_cast<int64_t>(groups.begin.back());
+        candidate_degree[u] = static_cast<stored_t>(groups.begin.back());
         indicator[u] = false;
     }
     groups.begin.push_back(total);
     groups.vertices.resize(total);
     for (std::size_t i = first; i < last; ++i)
-        for (const int64_t u : saved[i]) groups.vertices[static_cast<std::size_t>(candidate_degree[u]++)] = set[i];
+        for (const stored_t u : saved[i]) groups.vertices[static_cast<std::size_t>(candidate_degree[u]++)] = set[i];
 }
 
 // Deletes the removed vertices of places first..last-1 from their neighbours' lists.
-static void unlink_places(const std::vector<int64_t>& set, const Saved_lists& saved, std::size_t first,
+static void unlink_places(const std::vector<stored_t>& set, const Saved_lists& saved, std::size_t first,
                           std::size_t last, Deletion_groups& groups) {
     group_deletions(set, saved, first, last, groups);
     for (std::size_t g = 0; g < groups.lists.size(); ++g) {
-        const int64_t* begin = groups.vertices.data() + groups.begin[g];
-        const int64_t* end = groups.vertices.data() + groups.begin[g + 1];
+        const stored_t* begin = groups.vertices.data() + groups.begin[g];
+        const stored_t* end = groups.vertices.data() + groups.begin[g + 1];
         if (end - begin == 1)
             unlink(groups.lists[g], *begin);
         else
@@ -123,7 +123,7 @@ static std::size_t piece_size(const Saved_lists& saved) {
 // lists in the set's order. The set is taken in consecutive pieces of a bounded number of
 // deletions, piece after piece, which keeps each list's deletions in the set's order and the
 // memory for them small.
-static void unlink_from_neighbours(const std::vector<int64_t>& set, const Saved_lists& saved) {
+static void unlink_from_neighbours(const std::vector<stored_t>& set, const Saved_lists& saved) {
     const std::size_t piece = piece_size(saved);
     Deletion_groups groups;
     for (std::size_t begin = 0; begin < set.size();) {
@@ -137,10 +137,10 @@ static void unlink_from_neighbours(const std::vector<int64_t>& set, const Saved_
 
 bool remove_independent_set(int64_t lb) {
     if (!find_independent_set_sequentially(lb)) return false;
-    const std::vector<int64_t>& set = all_independent_set.back();
+    const std::vector<stored_t>& set = all_independent_set.back();
     Saved_lists saved_lists;
     saved_lists.reserve(set.size());
-    for (const int64_t v : set) {
+    for (const stored_t v : set) {
         saved_lists.push_back(std::move(adjacency_list[v]));
         adjacency_list[v] = {};
         remaining_vertex.remove(v);

@@ -10,19 +10,19 @@
 
 // The smallest colour in use that none of the saved neighbours has. One exists, since the
 // list is shorter than the frame's bound, which is at most color_num.
-static int64_t smallest_free_colour(const Neighbour_list& saved_neighbours) {
-    for (const int64_t w : saved_neighbours) ++color_indicator[vertex_color[w]];
-    int64_t colour = 0;
+static stored_t smallest_free_colour(const Neighbour_list& saved_neighbours) {
+    for (const stored_t w : saved_neighbours) ++color_indicator[vertex_color[w]];
+    stored_t colour = 0;
     while (color_indicator[colour] != 0) ++colour;
-    for (const int64_t w : saved_neighbours) color_indicator[vertex_color[w]] = 0;
+    for (const stored_t w : saved_neighbours) color_indicator[vertex_color[w]] = 0;
     return colour;
 }
 
 void color_reduction_vertex() {
     for (std::size_t frame = all_independent_set.size(); frame-- > 0;) {
-        const std::vector<int64_t>& set = all_independent_set[frame];
+        const std::vector<stored_t>& set = all_independent_set[frame];
         if (all_lb[frame] > color_num) {
-            for (const int64_t v : set) vertex_color[v] = static_cast<int64_t>(color_num);
+            for (const stored_t v : set) vertex_color[v] = static_cast<stored_t>(color_num);
             ++color_num;
             continue;
         }

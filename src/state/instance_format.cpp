@@ -16,6 +16,8 @@
 
 using namespace token_scan;
 
+volatile std::sig_atomic_t reading_cancelled = 0;
+
 static File_identity identity_of(int fd) {
     struct stat status = {};
     if (::fstat(fd, &status) != 0) return {};
@@ -71,6 +73,13 @@ std::string Token_reader::read_failure() const {
 
 bool Token_reader::refill() {
     if (at_end_) return false;
+    if (reading_cancelled) {
+        read_error_ = EINTR;
+        at_end_ = true;
+        pos_ = len_ = 0;
+        std::memset(block_.get(), 0, padding);
+        return false;
+    }
     if (gzip_) return refill_from_gzip();
     consumed_ += len_;
     for (;;) {

@@ -47,7 +47,7 @@ static void size_containers(int64_t n) {
     vertex_color.assign(slots, -1);
     remaining_vertex.index.assign(slots, -1);
     remaining_vertex.vec.reserve(slots - 1);
-    for (int64_t v = 1; v <= n; ++v) remaining_vertex.append(v);
+    for (stored_t v = 1; v <= n; ++v) remaining_vertex.append(v);
     candidate_degree.assign(slots, 0);
     index_vertex_vec.assign(slots, 0);
 }
@@ -120,7 +120,7 @@ uint64_t counted_entries() {
 }
 
 // Points each list at its slice of the block, the slices in vertex order and kept at their sizes.
-static void lay_out(int64_t* block) {
+static void lay_out(stored_t* block) {
     std::size_t offset = 0;
     for (Neighbour_list& list : adjacency_list) {
         const std::size_t slice = list.size();
@@ -136,20 +136,20 @@ static constexpr std::size_t large_page = std::size_t{2} << 20;
 // A block for the entries, on large pages when it is large and the system gives them on request.
 // Only the whole large pages within the block are asked for: the end that only partly fills a
 // large page stays on small pages, so that no memory past the block becomes resident.
-static int64_t* entry_block(uint64_t entries) {
-    const std::size_t bytes = std::max<uint64_t>(entries, 1) * sizeof(int64_t);
-    if (bytes < large_page) return static_cast<int64_t*>(std::malloc(bytes));
+static stored_t* entry_block(uint64_t entries) {
+    const std::size_t bytes = std::max<uint64_t>(entries, 1) * sizeof(stored_t);
+    if (bytes < large_page) return static_cast<stored_t*>(std::malloc(bytes));
     void* block = nullptr;
     if (posix_memalign(&block, large_page, bytes) != 0) return nullptr;
     madvise(block, bytes / large_page * large_page, MADV_HUGEPAGE);
-    return static_cast<int64_t*>(block);
+    return static_cast<stored_t*>(block);
 }
 
 // While the edges are placed, each list points at the end of its slice and its size counts the
 // entries still to come, so that the next entry goes to data() - size() and a full slice shows
 // as size 0 without a look at the next list.
 void allocate_neighbour_entries(uint64_t entries) {
-    int64_t* const block = entry_block(entries);
+    stored_t* const block = entry_block(entries);
     if (block == nullptr) throw std::bad_alloc();
     neighbour_entries.reset(block);
     std::size_t offset = 0;
@@ -160,9 +160,10 @@ void allocate_neighbour_entries(uint64_t entries) {
     }
 }
 
-// The next entry of a list being placed, which has room for it.
+// The next entry of a list being placed, which has room for it; u, checked to lie in 1..n, fits in
+// stored_t.
 static void place_next(Neighbour_list& list, int64_t u) {
-    *(list.data() - list.size()) = u;
+    *(list.data() - list.size()) = static_cast<stored_t>(u);
     list = Neighbour_list(list.data(), list.size() - 1);
 }
 
@@ -213,13 +214,13 @@ std::size_t place_entries(const Placed_entry* entries, std::size_t count) {
 // stays where it is is not written again, so that until the first repeat the block's cache lines
 // are only read and need no writing back.
 static uint64_t simplify_neighbour_lists() {
-    int64_t* kept_end = neighbour_entries.get();
-    const int64_t* slice_begin = neighbour_entries.get();
+    stored_t* kept_end = neighbour_entries.get();
+    const stored_t* slice_begin = neighbour_entries.get();
     for (Neighbour_list& list : adjacency_list) {
-        int64_t* const first = kept_end;
-        const int64_t* const placed_end = list.data() - list.size();
-        for (const int64_t* entry = slice_begin; entry != placed_end; ++entry) {
-            const int64_t u = *entry;
+        stored_t* const first = kept_end;
+        const stored_t* const placed_end = list.data() - list.size();
+        for (const stored_t* entry = slice_begin; entry != placed_end; ++entry) {
+            const stored_t u = *entry;
             if (indicator[u]) continue;
             indicator[u] = true;
             if (kept_end != entry) *kept_end = u;
@@ -227,7 +228,7 @@ static uint64_t simplify_neighbour_lists() {
         }
         slice_begin = list.data();
         list = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
-        for (const int64_t u : list) indicator[u] = false;
+        for (const stored_t u : list) indicator[u] = false;
     }
     return static_cast<uint64_t>(kept_end - neighbour_entries.get());
 }
@@ -235,10 +236,10 @@ static uint64_t simplify_neighbour_lists() {
 // Gives back the block's end past the kept entries; the lists follow the block if it moves.
 static void fit_block(uint64_t kept, uint64_t entries) {
     if (kept == entries) return;
-    void* const fitted = std::realloc(neighbour_entries.get(), std::max<uint64_t>(kept, 1) * sizeof(int64_t));
+    void* const fitted = std::realloc(neighbour_entries.get(), std::max<uint64_t>(kept, 1) * sizeof(stored_t));
     if (fitted == nullptr) return;
     neighbour_entries.release();
-    neighbour_entries.reset(static_cast<int64_t*>(fitted));
+    neighbour_entries.reset(static_cast<stored_t*>(fitted));
     lay_out(neighbour_entries.get());
 }
 
@@ -357,7 +358,7 @@ static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_he
 
 static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line, const Memory_room& room) {
     if (n < 0) return fault_at(line, "negative vertex count " + std::to_string(n));
-    if (n == INT64_MAX) return fault_at(line, "vertex count " + std::to_string(n) + " is too large");
+    if (n > most_stored_vertices) return fault_at(line, beyond_stored_width(n));
     if (auto shortfall = memory_shortfall(n, 0, room)) return fault_at(line, *shortfall);
     return std::nullopt;
 }

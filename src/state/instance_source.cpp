@@ -41,8 +41,7 @@ static std::string temporary_folder() {
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-// Removes the copy of an earlier instance, if any.
-static void drop_prepared() {
+void release_instance() {
     if (prepared.slot >= 0) {
         forget_temporary(prepared.slot);
         ::unlink(prepared.path.c_str());
@@ -114,10 +113,14 @@ class Copy_writer {
 } // namespace
 
 // Reads up to size bytes, at least two unless the stream ends first. Returns the count, or -1
-// with errno set on a read error.
+// with errno set on a read error (EINTR once reading_cancelled is set).
 static ssize_t read_some(int fd, char* buffer, std::size_t size, std::size_t at_least) {
     std::size_t got = 0;
     while (got < at_least) {
+        if (reading_cancelled) {
+            errno = EINTR;
+            return -1;
+        }
         const ssize_t part = ::read(fd, buffer + got, size - got);
         if (part < 0 && errno == EINTR) continue;
         if (part < 0) return -1;
@@ -168,7 +171,7 @@ static std::string copy_to_temporary(const std::string& file) {
 }
 
 std::optional<std::string> prepare_instance(const std::string& file, std::string& reason) {
-    drop_prepared();
+    release_instance();
     prepared.file = file;
     prepared.path = file;
     struct stat status = {};

@@ -16,6 +16,11 @@
 // made.
 std::optional<std::string> prepare_instance(const std::string& file, std::string& reason);
 
+// Removes the copy that prepare_instance made, if any, and forgets the file prepared, so that
+// instance_path and change_since_reading see it no more. The driver leaves the copy to the end of
+// the process; a program that reads several instances calls this when it is done with one.
+void release_instance();
+
 // The path to read for the named file: the one prepare_instance gave for it, or the file itself.
 std::string instance_path(const std::string& file);
 

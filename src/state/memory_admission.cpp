@@ -22,11 +22,11 @@ static constexpr uint64_t run_bytes_per_vertex =
     2 * sizeof(Neighbour_list) +
     // remaining_vertex (vec and index), vertex_color, best_vertex_color, color_indicator,
     // candidate_degree, vertex_sorted, vertex_vec, index_vertex_vec, sat_begin_pos
-    10 * sizeof(int64_t) +
+    10 * sizeof(stored_t) +
     // conflict_vertex_in_color: the headers, and their entries grown by doubling
-    sizeof(std::vector<int64_t>) + 2 * sizeof(int64_t) +
+    sizeof(std::vector<stored_t>) + 2 * sizeof(stored_t) +
     // all_independent_set (reserved and used); the core ordering's degrees, places and buckets
-    5 * sizeof(int64_t) +
+    5 * sizeof(stored_t) +
     // the saturation pass's colour masks
     2 * sizeof(uint64_t) +
     // indicator (a bit, rounded up), the clique search's and the colour choice's marks
@@ -49,7 +49,7 @@ static uint64_t saturating_product(uint64_t a, uint64_t b) {
 uint64_t run_bytes(int64_t n, uint64_t entries) {
     const uint64_t vertices = saturating_add(static_cast<uint64_t>(n), 1);
     const uint64_t per_vertex = saturating_product(vertices, run_bytes_per_vertex);
-    return saturating_add(saturating_add(per_vertex, saturating_product(entries, sizeof(int64_t))), fixed_bytes);
+    return saturating_add(saturating_add(per_vertex, saturating_product(entries, sizeof(stored_t))), fixed_bytes);
 }
 
 // Lowers the room to bytes when that is tighter, naming the limit.

@@ -2,6 +2,8 @@
 // flushed before a reason is written, so that both streams read in the order they happened.
 #include "state/messages.h"
 
+#include "state/shared_state.h"
+
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
@@ -40,6 +42,14 @@ void say_interrupted() {
     write_error_text("sparsecol: ");
     write_error_text(message::interrupted);
     write_error_text("\n");
+}
+
+std::string beyond_stored_width(int64_t n) {
+    return "vertex count " + std::to_string(n) + " is above " + std::to_string(most_stored_vertices) +
+           ", the most sparsecol holds: vertices, colours and positions are stored as " +
+           std::to_string(8 * sizeof(stored_t)) +
+           "-bit integers, which must number the n+1 slots of every "
+           "per-vertex table";
 }
 
 void explain(const std::string& what) {

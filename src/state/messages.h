@@ -27,6 +27,10 @@ void say_wrong_answer();
 // with write(2) alone: safe in a signal handler.
 void say_interrupted();
 
+// The reason for refusing a vertex count n above most_stored_vertices, the largest that the
+// stored width holds.
+std::string beyond_stored_width(int64_t n);
+
 // One reason line on standard error; a line of 0 names no line, an empty file name no file.
 void explain(const std::string& what);
 void explain(const std::string& file, const std::string& what);

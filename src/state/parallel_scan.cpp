@@ -117,11 +117,18 @@ class Chunk_scanner {
   private:
     enum class Blanks { token, chunk_end, end_of_file };
 
-    // The next block from the file; false at its end or on a failed read (read_error_ set).
+    // The next block from the file; false at its end, on a failed read or once the reading is
+    // cancelled (read_error_ set, EINTR for a cancelled one, as Token_reader does).
     bool refill() {
         if (at_end_) return false;
         block_offset_ += len_;
         pos_ = len_ = 0;
+        if (reading_cancelled) {
+            read_error_ = EINTR;
+            at_end_ = true;
+            std::memset(block_.get(), 0, padding);
+            return false;
+        }
         for (;;) {
             const ssize_t got = ::pread(fd_, block_.get(), capacity_, static_cast<off_t>(block_offset_));
             if (got < 0 && errno == EINTR) continue;

@@ -1,16 +1,16 @@
 // Definitions of the process-wide search state declared in shared_state.h.
 #include "state/shared_state.h"
 
-std::unique_ptr<int64_t[], Free_block> neighbour_entries;
+std::unique_ptr<stored_t[], Free_block> neighbour_entries;
 std::vector<Neighbour_list> adjacency_list;
 Vertex_vec_with_index remaining_vertex;
 
-std::vector<int64_t> vertex_color;
+std::vector<stored_t> vertex_color;
 uint64_t color_num = 0;
-std::vector<int64_t> best_vertex_color;
+std::vector<stored_t> best_vertex_color;
 uint64_t best_color_num = 0;
 int64_t max_clique_size = 0;
-std::vector<int64_t> best_clique;
+std::vector<stored_t> best_clique;
 double best_time = 0;
 double reduce_time = 0;
 std::clock_t start_t = 0;
@@ -19,16 +19,16 @@ uint64_t bms_count = 0;
 int32_t proportion = 0;
 
 std::vector<bool> indicator;
-std::vector<int64_t> color_indicator;
-std::vector<std::vector<int64_t>> conflict_vertex_in_color;
-std::vector<int64_t> candidate_degree;
+std::vector<stored_t> color_indicator;
+std::vector<std::vector<stored_t>> conflict_vertex_in_color;
+std::vector<stored_t> candidate_degree;
 
-std::vector<int64_t> vertex_sorted;
-std::vector<int64_t> vertex_vec;
-std::vector<uint64_t> index_vertex_vec;
-std::vector<uint64_t> sat_begin_pos;
+std::vector<stored_t> vertex_sorted;
+std::vector<stored_t> vertex_vec;
+std::vector<stored_t> index_vertex_vec;
+std::vector<stored_t> sat_begin_pos;
 
-std::vector<std::vector<int64_t>> all_independent_set;
+std::vector<std::vector<stored_t>> all_independent_set;
 std::vector<uint64_t> all_lb;
 std::vector<std::vector<Neighbour_list>> all_independent_set_adjacency_list;
 

@@ -1,9 +1,11 @@
 // The process-wide search state that every algorithm of the solver reads and writes.
 //
-// Vertices are the numbers 1..n of the instance file, held as int64_t; every per-vertex
-// container has n+1 slots and slot 0 is never a vertex. Colours are int64_t values 0, 1, ...;
+// Vertices are the numbers 1..n of the instance file, stored as stored_t; every per-vertex
+// container has n+1 slots and slot 0 is never a vertex. Colours are stored_t values 0, 1, ...;
 // -1 means uncoloured (in colourings) or absent (in position tables). Per-colour containers
-// also have n+1 slots, since n vertices never need more than n colours.
+// also have n+1 slots, since n vertices never need more than n colours. Every stored value lies
+// in -1..n, which the reader guarantees by refusing n above most_stored_vertices; arithmetic that
+// can leave that range (counts, sums, draws, comparisons with the 64-bit scalars) widens first.
 //
 // Neighbour lists are simple once the reader has returned: no vertex lists itself and no
 // neighbour stands twice in one list.
@@ -16,28 +18,32 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
 // The stored width of vertices, colours, positions in vertex arrays and per-vertex or
 // per-colour counters.
-using stored_t = int64_t;
+using stored_t = int32_t;
+
+// The largest vertex count whose n+1 slots, and every vertex, colour and position, fit in stored_t.
+inline constexpr int64_t most_stored_vertices = int64_t{std::numeric_limits<stored_t>::max()} - 1;
 
 // A vertex set with constant-time removal by exchange with the last element.
 // Invariant: index[vec[p]] == p for every position p of vec; every other slot of index is -1.
 struct Vertex_vec_with_index {
-    std::vector<int64_t> vec;   // the members, in the order that appends and removals leave
-    std::vector<int64_t> index; // n+1 slots: position of each vertex in vec, or -1
+    std::vector<stored_t> vec;   // the members, in the order that appends and removals leave
+    std::vector<stored_t> index; // n+1 slots: position of each vertex in vec, or -1
 
     // Adds v (not a member) at the end of vec.
-    void append(int64_t v) {
-        index[v] = static_cast<int64_t>(vec.size());
+    void append(stored_t v) {
+        index[v] = static_cast<stored_t>(vec.size());
         vec.push_back(v);
     }
 
     // Removes member v: the last element takes v's position. Also right when v is last.
-    void remove(int64_t v) {
-        const int64_t last = vec.back();
+    void remove(stored_t v) {
+        const stored_t last = vec.back();
         index[last] = index[v];
         vec[index[v]] = last;
         vec.pop_back();
@@ -51,7 +57,7 @@ struct Vertex_vec_with_index {
 class Neighbour_list {
   public:
     Neighbour_list() = default;
-    Neighbour_list(int64_t* first, std::size_t size) : first_(first), size_(size) {}
+    Neighbour_list(stored_t* first, std::size_t size) : first_(first), size_(size) {}
     Neighbour_list(const Neighbour_list&) = delete;
     Neighbour_list& operator=(const Neighbour_list&) = delete;
     Neighbour_list(Neighbour_list&& other) noexcept : first_(other.first_), size_(other.size_) {
@@ -69,33 +75,33 @@ class Neighbour_list {
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    int64_t& operator[](std::size_t p) { return first_[p]; }
-    const int64_t& operator[](std::size_t p) const { return first_[p]; }
-    int64_t* begin() { return first_; }
-    int64_t* end() { return first_ + size_; }
-    const int64_t* begin() const { return first_; }
-    const int64_t* end() const { return first_ + size_; }
-    int64_t* data() { return first_; }
-    const int64_t* data() const { return first_; }
-    int64_t& front() { return first_[0]; }
-    const int64_t& front() const { return first_[0]; }
-    int64_t& back() { return first_[size_ - 1]; }
-    const int64_t& back() const { return first_[size_ - 1]; }
+    stored_t& operator[](std::size_t p) { return first_[p]; }
+    const stored_t& operator[](std::size_t p) const { return first_[p]; }
+    stored_t* begin() { return first_; }
+    stored_t* end() { return first_ + size_; }
+    const stored_t* begin() const { return first_; }
+    const stored_t* end() const { return first_ + size_; }
+    stored_t* data() { return first_; }
+    const stored_t* data() const { return first_; }
+    stored_t& front() { return first_[0]; }
+    const stored_t& front() const { return first_[0]; }
+    stored_t& back() { return first_[size_ - 1]; }
+    const stored_t& back() const { return first_[size_ - 1]; }
     void pop_back() { --size_; }
 
   private:
-    int64_t* first_ = nullptr;
+    stored_t* first_ = nullptr;
     std::size_t size_ = 0;
 };
 
 // Releases a block taken with std::malloc.
 struct Free_block {
-    void operator()(int64_t* block) const { std::free(block); }
+    void operator()(stored_t* block) const { std::free(block); }
 };
 
 // Graph.
 // The entries of every neighbour list in one block, list after list in vertex order.
-extern std::unique_ptr<int64_t[], Free_block> neighbour_entries;
+extern std::unique_ptr<stored_t[], Free_block> neighbour_entries;
 // n+1 lists: neighbours in the reduced graph; removed vertices have empty lists; its length n+1 never changes.
 extern std::vector<Neighbour_list> adjacency_list;
 // Vertices not yet removed by the reduction; vec starts as 1..n.
@@ -103,17 +109,17 @@ extern Vertex_vec_with_index remaining_vertex;
 
 // Colourings and bounds.
 // n+1 slots: colouring of the current pass; all -1 between passes.
-extern std::vector<int64_t> vertex_color;
+extern std::vector<stored_t> vertex_color;
 // Colours opened by the current pass (0..color_num-1).
 extern uint64_t color_num;
 // The incumbent over all n vertices; empty until the first commit, then n+1.
-extern std::vector<int64_t> best_vertex_color;
+extern std::vector<stored_t> best_vertex_color;
 // Colours of the incumbent; n+1 while there is no colouring yet.
 extern uint64_t best_color_num;
 // Largest clique found so far: the lower bound, only ever raised.
 extern int64_t max_clique_size;
 // The vertices of the largest clique found, max_clique_size of them once a clique was found.
-extern std::vector<int64_t> best_clique;
+extern std::vector<stored_t> best_clique;
 // Processor seconds from start_t to the incumbent (or to proving it optimal).
 extern double best_time;
 // Processor seconds from start_t to the last successful reduction.
@@ -131,26 +137,26 @@ extern int32_t proportion;
 // One mark per vertex or per colour; all clear between operations.
 extern std::vector<bool> indicator;
 // Per colour, coloured neighbours of the vertex being coloured; all 0 between vertices.
-extern std::vector<int64_t> color_indicator;
+extern std::vector<stored_t> color_indicator;
 // Per colour, those neighbours; all empty between vertices, storage kept.
-extern std::vector<std::vector<int64_t>> conflict_vertex_in_color;
+extern std::vector<std::vector<stored_t>> conflict_vertex_in_color;
 // Per vertex: candidate degree (clique search), saturation degree (saturation pass) or position in
 // one neighbour list (reduction); no invariant, every user sets the slots it reads before reading.
-extern std::vector<int64_t> candidate_degree;
+extern std::vector<stored_t> candidate_degree;
 
 // Orderings.
 // The remaining vertices in core order, rebuilt by every core-order pass.
-extern std::vector<int64_t> vertex_sorted;
+extern std::vector<stored_t> vertex_sorted;
 // Saturation pass: uncoloured vertices grouped in buckets, then the coloured tail.
-extern std::vector<int64_t> vertex_vec;
+extern std::vector<stored_t> vertex_vec;
 // n+1 slots: position of each vertex in vertex_vec; all 0 after the reader.
-extern std::vector<uint64_t> index_vertex_vec;
+extern std::vector<stored_t> index_vertex_vec;
 // Saturation pass: first position of each bucket in vertex_vec.
-extern std::vector<uint64_t> sat_begin_pos;
+extern std::vector<stored_t> sat_begin_pos;
 
 // Reduction stacks: one frame per successful reduction, oldest first, never popped; equal lengths between operations.
 // The vertices removed together, in the order taken.
-extern std::vector<std::vector<int64_t>> all_independent_set;
+extern std::vector<std::vector<stored_t>> all_independent_set;
 // The bound with which they were removed.
 extern std::vector<uint64_t> all_lb;
 // Each removed vertex's neighbour list at its removal.

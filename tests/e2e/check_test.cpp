@@ -169,7 +169,8 @@ std::string all_colours_distinct(const std::string& solver_out) {
 
 // Whatever the solver refuses, the checker refuses with the same reason on the same line (for
 // memory, the same kind of reason); whatever the solver reads, the checker reads alike and
-// accepts the solver's solution file, with the same warning when the edge section ends early. The same holds for a gzip copy.
+// accepts the solver's solution file, with the same warning when the edge section ends early. The same holds for a gzip
+// copy.
 TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
     const std::string solution = write_temp_file("");
     for (const std::string& file : corpus_files()) {

@@ -58,9 +58,16 @@ const std::vector<Corpus_case> corpus = {
     {"header-word-for-n.col", {}, refused, 1, no_count},
     {"number-too-large-for-64-bits-in-header.col", {}, refused, 1, no_count},
     {"negative-n.col", {}, refused, 1, ":2: negative vertex count -3"},
-    {"huge-n-int64-max.col", {}, refused, 1, ":2: vertex count 9223372036854775807 is too large"},
-    // A count that parses but whose run cannot be held, refused before anything is sized.
-    {"huge-n-beyond-size.col", {}, refused, 1, ":2: not enough memory: the run needs more than"},
+    // A count beyond what the 32-bit storage numbers, refused before anything is sized; the
+    // first refused count is one above the largest admitted.
+    {"huge-n-beyond-width.col",
+     {},
+     refused,
+     1,
+     ":2: vertex count 2147483647 is above 2147483646, the most sparsecol holds"},
+    {"huge-n-int64-max.col", {}, refused, 1, ":2: vertex count 9223372036854775807 is above 2147483646"},
+    {"huge-n-beyond-size.col", {}, refused, 1, ":2: vertex count 4611686018427387904 is above 2147483646"},
+    // The largest count the storage holds, whose run cannot be held: refused for memory.
     {"huge-n-beyond-memory.col", {}, refused, 1, ":2: not enough memory: the run needs about"},
     // No vertices.
     {"zero-n-no-edges.col",

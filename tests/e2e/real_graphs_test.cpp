@@ -79,12 +79,11 @@ void check_run(const Graph& g, const Run_result& run, const char* which) {
     SCOPED_TRACE(which);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    static const std::regex report(
-        "p edge ([0-9]+) ([0-9]+)\n"
-        "([-+.e0-9]+) p e ([0-9]+) ([0-9]+)\n"
-        "([-+.e0-9]+) color num = ([0-9]+)\n"
-        "maxclique size = ([0-9]+)\n"
-        "(optimal solution found)?\n");
+    static const std::regex report("p edge ([0-9]+) ([0-9]+)\n"
+                                   "([-+.e0-9]+) p e ([0-9]+) ([0-9]+)\n"
+                                   "([-+.e0-9]+) color num = ([0-9]+)\n"
+                                   "maxclique size = ([0-9]+)\n"
+                                   "(optimal solution found)?\n");
     std::smatch field;
     ASSERT_TRUE(std::regex_match(run.out, field, report)) << run.out;
     EXPECT_EQ(std::stoull(field[1]), g.n) << "echoed header";
@@ -113,8 +112,7 @@ TEST(RealGraphs, EveryGraphGivesAConsistentReport) {
     if (!fs::exists(source / "MANIFEST.tsv")) GTEST_SKIP() << "no graph corpus at " << source;
     std::vector<Graph> graphs = read_manifest(source);
     ASSERT_FALSE(graphs.empty()) << "MANIFEST.tsv lists no graph";
-    if (sanitizer_build)
-        std::erase_if(graphs, [](const Graph& g) { return g.m >= sanitizer_edge_limit; });
+    if (sanitizer_build) std::erase_if(graphs, [](const Graph& g) { return g.m >= sanitizer_edge_limit; });
 
     char folder_template[] = "/tmp/sparsecol-graphs-XXXXXX";
     ASSERT_NE(mkdtemp(folder_template), nullptr);

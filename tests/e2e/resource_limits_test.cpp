@@ -28,9 +28,10 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
-// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices), a
-// few times beyond it (3e7 vertices, whose neighbour lists alone would fit), or beyond any
-// count of bytes (9e18 vertices). Each is refused from the header, before anything is sized.
+// Headers whose run cannot be held in a 1 GB address space: far beyond it (2e9 vertices, and
+// the largest count that the 32-bit storage holds), or a few times beyond it (3e7 vertices,
+// whose neighbour lists alone would fit). Each is refused from the header, before anything is
+// sized.
 struct Oversized_header {
     const char* name;
     const char* header;
@@ -39,7 +40,7 @@ struct Oversized_header {
 const Oversized_header oversized_headers[] = {
     {"two billion vertices", "p edge 2000000000 0\n"},
     {"thirty million vertices", "p edge 30000000 0\n"},
-    {"nine quintillion vertices", "p edge 9000000000000000000 0\n"},
+    {"the largest count stored", "p edge 2147483646 0\n"},
 };
 
 TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {

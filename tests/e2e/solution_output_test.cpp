@@ -91,7 +91,8 @@ TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
         const Solution solution = read_solution(solution_path, n);
         EXPECT_TRUE(solution.well_formed);
         EXPECT_EQ(static_cast<int>(solution.colours), colour_count_in(run.out));
-        EXPECT_TRUE(is_proper_colouring(n, edges, solution.colour_of, solution.colours));
+        const std::vector<stored_t> colour_of(solution.colour_of.begin(), solution.colour_of.end());
+        EXPECT_TRUE(is_proper_colouring(n, edges, colour_of, solution.colours));
         EXPECT_NE(run.out.find("maxclique size = " + std::to_string(solution.bound) + "\n"), std::string::npos);
         EXPECT_EQ(solution.clique_size, solution.bound);
         EXPECT_EQ(solution.clique.size(), static_cast<std::size_t>(solution.bound));

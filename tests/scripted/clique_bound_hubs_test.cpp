@@ -19,7 +19,7 @@ namespace {
 class Plain_clique_search {
   public:
     int64_t run(int64_t lb) {
-        std::vector<int64_t> order = remaining_vertex.vec;
+        std::vector<stored_t> order = remaining_vertex.vec;
         const uint64_t vertices = order.size();
         uint64_t starts = vertices / static_cast<uint64_t>(proportion);
         if (starts == 0) starts = 1;
@@ -40,11 +40,11 @@ class Plain_clique_search {
     int64_t clique = 0;
 
   private:
-    std::vector<int64_t> degree = std::vector<int64_t>(adjacency_list.size());
+    std::vector<stored_t> degree = std::vector<stored_t>(adjacency_list.size());
     std::vector<bool> mark = std::vector<bool>(adjacency_list.size());
 
     int64_t grow(int64_t v, int64_t bound) {
-        std::vector<int64_t> candidates;
+        std::vector<stored_t> candidates;
         for (const int64_t u : adjacency_list[v]) candidates.push_back(u);
         for (const int64_t c : candidates) mark[c] = true;
         for (const int64_t c : candidates) {
@@ -100,8 +100,8 @@ Edge_list graph_with_hubs(int64_t n, int hubs, double density, std::mt19937& rng
 }
 
 // The neighbour lists as plain vectors, whatever type the shared state keeps them in.
-std::vector<std::vector<int64_t>> snapshot_lists() {
-    std::vector<std::vector<int64_t>> lists;
+std::vector<std::vector<stored_t>> snapshot_lists() {
+    std::vector<std::vector<stored_t>> lists;
     for (const auto& list : adjacency_list) {
         lists.emplace_back();
         for (const int64_t w : list) lists.back().push_back(w);
@@ -112,7 +112,7 @@ std::vector<std::vector<int64_t>> snapshot_lists() {
 struct Outcome {
     int64_t bound;
     int64_t clique;
-    std::vector<int64_t> clique_at_draw;
+    std::vector<stored_t> clique_at_draw;
 };
 
 TEST(CliqueBoundHubs, SameDrawsAndBoundsAsThePlainSearch) {
@@ -133,7 +133,7 @@ TEST(CliqueBoundHubs, SameDrawsAndBoundsAsThePlainSearch) {
         load_graph_for_search(n, edges);
         bms_count = samples;
         proportion = starts_per;
-        const std::vector<std::vector<int64_t>> lists = snapshot_lists();
+        const std::vector<std::vector<stored_t>> lists = snapshot_lists();
         Outcome solver;
         on_rand([&] { solver.clique_at_draw.push_back(max_clique_size); });
         script_rand(script);

@@ -32,7 +32,7 @@ void load(int64_t n, const Edge_list& edges, uint64_t samples = 1, int32_t start
 // Runs the search with the script and checks what every call must leave behind: the graph
 // untouched, indicator clear, no draw beyond the ones expected.
 int64_t search(int64_t lb, std::vector<int> script) {
-    const std::vector<int64_t> vec = remaining_vertex.vec;
+    const std::vector<stored_t> vec = remaining_vertex.vec;
     const Entry_lists lists = entries_of(adjacency_list);
     script_rand(std::move(script));
     const int64_t bound = find_color_lower_bound2(lb);
@@ -48,8 +48,7 @@ const Edge_list four_candidates = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {3, 4}, {3, 5
 
 // As above with a fifth candidate e = 6 adjacent to b and d: picking b leaves (e, d, c), and
 // the next pick by position tells the order (e or d reach a 4-clique, c only a 3-clique).
-const Edge_list five_candidates = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6},
-                                   {3, 4}, {3, 5}, {3, 6}, {5, 6}};
+const Edge_list five_candidates = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {3, 4}, {3, 5}, {3, 6}, {5, 6}};
 
 // Candidates 2, 3, 4, 5 of vertex 1 where 3 is adjacent to 4 only: dropping 2 brings the last
 // candidate 5, which must be looked at again and dropped too, leaving (4).
@@ -74,26 +73,24 @@ TEST_P(CompactionOrder, NextPickByPositionFindsTheExpectedClique) {
     EXPECT_EQ(rand_calls(), c.draws);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CliqueBound, CompactionOrder,
-    testing::Values(
-        // Start 1 (draw 0), pick b (1 % 4), then d at position 0 of (d, c): clique {1, 3, 5}.
-        Scripted_start{"FourCandidatesPickB", &four_candidates, 5, {0, 1, 0}, 3, 3},
-        // (e, d, c): positions 0 and 1 reach {1, 3, 5, 6}, position 2 (c) only {1, 3, 4}; the
-        // last pick has one candidate and draws nothing.
-        Scripted_start{"FiveCandidatesPosition0", &five_candidates, 6, {0, 1, 0}, 4, 3},
-        Scripted_start{"FiveCandidatesPosition1", &five_candidates, 6, {0, 1, 1}, 4, 3},
-        Scripted_start{"FiveCandidatesPosition2", &five_candidates, 6, {0, 1, 2}, 3, 3},
-        // After picking 3 (1 % 4) only 4 is left, which is taken without a draw.
-        Scripted_start{"ReplacementLookedAtAgain", &replacement_also_dropped, 5, {0, 1}, 3, 2}),
-    [](const testing::TestParamInfo<Scripted_start>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(CliqueBound, CompactionOrder,
+                         testing::Values(
+                             // Start 1 (draw 0), pick b (1 % 4), then d at position 0 of (d, c): clique {1, 3, 5}.
+                             Scripted_start{"FourCandidatesPickB", &four_candidates, 5, {0, 1, 0}, 3, 3},
+                             // (e, d, c): positions 0 and 1 reach {1, 3, 5, 6}, position 2 (c) only {1, 3, 4}; the
+                             // last pick has one candidate and draws nothing.
+                             Scripted_start{"FiveCandidatesPosition0", &five_candidates, 6, {0, 1, 0}, 4, 3},
+                             Scripted_start{"FiveCandidatesPosition1", &five_candidates, 6, {0, 1, 1}, 4, 3},
+                             Scripted_start{"FiveCandidatesPosition2", &five_candidates, 6, {0, 1, 2}, 3, 3},
+                             // After picking 3 (1 % 4) only 4 is left, which is taken without a draw.
+                             Scripted_start{"ReplacementLookedAtAgain", &replacement_also_dropped, 5, {0, 1}, 3, 2}),
+                         [](const testing::TestParamInfo<Scripted_start>& info) { return info.param.name; });
 
 TEST(CliqueBound, CompleteGraphOfFiveGivesFiveWhateverTheDraws) {
     Edge_list k5;
     for (int64_t u = 1; u <= 5; ++u)
         for (int64_t v = u + 1; v <= 5; ++v) k5.push_back({u, v});
-    for (const std::vector<int>& script :
-         {std::vector<int>{0, 0, 0, 0}, {4, 3, 2, 1}, {7, 11, 13, 17}, {2, 1, 1, 0}}) {
+    for (const std::vector<int>& script : {std::vector<int>{0, 0, 0, 0}, {4, 3, 2, 1}, {7, 11, 13, 17}, {2, 1, 1, 0}}) {
         load(5, k5);
         EXPECT_EQ(search(0, script), 5);
         EXPECT_EQ(max_clique_size, 5);
@@ -108,13 +105,13 @@ TEST(CliqueBound, SkippedStartStillDrawsAndExchanges) {
     // and the start from 1 records 2; the last start (2) is skipped by the raised bound.
     // Without the first exchange, the second start would be 3 and the clique found only last.
     load(3, {{1, 2}}, 1, 1);
-    std::vector<int64_t> clique_at_draw;
+    std::vector<stored_t> clique_at_draw;
     on_rand([&] { clique_at_draw.push_back(max_clique_size); });
     const int64_t bound = search(1, {2, 1, 0});
     on_rand(nullptr);
     EXPECT_EQ(bound, 2);
     EXPECT_EQ(rand_calls(), 3u);
-    EXPECT_EQ(clique_at_draw, (std::vector<int64_t>{0, 0, 2}));
+    EXPECT_EQ(clique_at_draw, (std::vector<stored_t>{0, 0, 2}));
 }
 
 // K5 on 1..5; vertex 6 with the 4 neighbours 7..10 (a star); vertex 11 with the 5 neighbours
@@ -211,15 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
         // would reach {1, 3, 6, 7}. Six candidates, six samples: still the scan.
         Scan_case{"TieGoesToTheFront",
                   {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {6, 7}},
-                  7, 6, 3},
+                  7,
+                  6,
+                  3},
         Scan_case{"TieGoesToTheFrontManySamples",
                   {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {6, 7}},
-                  7, 100, 3},
+                  7,
+                  100,
+                  3},
         // Candidates 2..5 of 1: 2 has most neighbours (6..9) but candidate degree 0; 3, 4, 5
         // form a triangle. The scan takes 3 and grows {1, 3, 4, 5}.
         Scan_case{"CandidateDegreeNotDegree",
                   {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6}, {2, 7}, {2, 8}, {2, 9}, {3, 4}, {3, 5}, {4, 5}},
-                  9, 4, 4},
+                  9,
+                  4,
+                  4},
         // Candidates 2..5 of 1: only 5 has two candidate neighbours (3 and 4, not adjacent).
         // The scan takes 5, leaving (4, 3); the front, 4, closes {1, 5, 4}.
         Scan_case{"LargestAtTheBack", {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {3, 5}, {4, 5}}, 5, 4, 3}),
@@ -234,10 +237,10 @@ TEST(CliqueBound, SampledPickKeepsTheEarlierSampleUnlessStrictlyLarger) {
         std::vector<int> script;
         int64_t clique;
     };
-    for (const Case& c : {Case{{0, 0, 1}, 3},   // 2 then 3: tie, 2 stays
-                          Case{{0, 1, 0}, 4},   // 3 then 2: tie, 3 stays
-                          Case{{0, 2, 1}, 4},   // 4 then 3: larger, 3 replaces 4
-                          Case{{0, 1, 2}, 4},   // 3 then 4: smaller, 3 stays
+    for (const Case& c : {Case{{0, 0, 1}, 3},    // 2 then 3: tie, 2 stays
+                          Case{{0, 1, 0}, 4},    // 3 then 2: tie, 3 stays
+                          Case{{0, 2, 1}, 4},    // 4 then 3: larger, 3 replaces 4
+                          Case{{0, 1, 2}, 4},    // 3 then 4: smaller, 3 stays
                           Case{{0, 3, 2}, 3}}) { // 5 then 4: tie, 5 stays
         load(7, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 4}, {2, 5}, {3, 6}, {3, 7}, {6, 7}}, 2);
         EXPECT_EQ(search(0, c.script), c.clique) << c.script[1] << ", " << c.script[2];
@@ -272,8 +275,8 @@ TEST(CliqueBound, NumberOfStartsIsRemainingOverProportionAtLeastOne) {
         int32_t proportion;
         std::size_t starts;
     };
-    for (const Case& c : {Case{250, 100, 2}, Case{200, 100, 2}, Case{100, 100, 1}, Case{99, 100, 1},
-                          Case{1, 100, 1}, Case{5, 1, 5}, Case{5, 2, 2}, Case{5, -1, 1}}) {
+    for (const Case& c : {Case{250, 100, 2}, Case{200, 100, 2}, Case{100, 100, 1}, Case{99, 100, 1}, Case{1, 100, 1},
+                          Case{5, 1, 5}, Case{5, 2, 2}, Case{5, -1, 1}}) {
         load(c.n, {}, 1, c.proportion);
         EXPECT_EQ(search(0, {}), 1) << c.n << " / " << c.proportion;
         EXPECT_EQ(rand_calls(), c.starts) << c.n << " / " << c.proportion;

@@ -41,7 +41,7 @@ TEST(SaturationManyColours, LayoutHoldsAtEveryPickAboveSixtyFourColours) {
             on_rand(nullptr);
             if (HasFailure()) return;
             if (best_color_num < incumbent) {
-                std::vector<int64_t> colours = best_vertex_color;
+                std::vector<stored_t> colours = best_vertex_color;
                 EXPECT_TRUE(is_proper_colouring(n, edges, colours, best_color_num));
             }
             EXPECT_TRUE(colour_scratch_clear());

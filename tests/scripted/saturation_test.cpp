@@ -16,14 +16,14 @@ namespace {
 
 // The shared state at the start of one pick.
 struct Snapshot {
-    std::vector<int64_t> vertex_vec;
-    std::vector<uint64_t> sat_begin_pos;
-    std::vector<int64_t> vertex_color;
-    std::vector<int64_t> candidate_degree;
+    std::vector<stored_t> vertex_vec;
+    std::vector<stored_t> sat_begin_pos;
+    std::vector<stored_t> vertex_color;
+    std::vector<stored_t> candidate_degree;
 };
 
 class Saturation : public ::testing::Test {
-protected:
+  protected:
     std::vector<Snapshot> snapshots;
 
     void record_every_pick() {
@@ -38,10 +38,11 @@ protected:
 
     // The vertex coloured by pick i (0-based): the one uncoloured at its start and coloured at
     // the start of the next pick, or in final_colours for the last pick.
-    std::vector<int64_t> pick_order(const std::vector<int64_t>& final_colours) const {
-        std::vector<int64_t> order;
+    std::vector<stored_t> pick_order(const std::vector<stored_t>& final_colours) const {
+        std::vector<stored_t> order;
         for (std::size_t i = 0; i < snapshots.size(); ++i) {
-            const std::vector<int64_t>& after = i + 1 < snapshots.size() ? snapshots[i + 1].vertex_color : final_colours;
+            const std::vector<stored_t>& after =
+                i + 1 < snapshots.size() ? snapshots[i + 1].vertex_color : final_colours;
             for (std::size_t x = 1; x < after.size(); ++x)
                 if (snapshots[i].vertex_color[x] == -1 && after[x] != -1) order.push_back(static_cast<int64_t>(x));
         }
@@ -49,7 +50,7 @@ protected:
     }
 };
 
-std::vector<uint64_t> prefix(const std::vector<uint64_t>& values, std::size_t count) {
+std::vector<stored_t> prefix(const std::vector<stored_t>& values, std::size_t count) {
     return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(count, values.size()))};
 }
 
@@ -64,38 +65,37 @@ TEST_F(Saturation, PathHandTraced) {
 
     EXPECT_EQ(rand_calls(), 3u);
     ASSERT_EQ(snapshots.size(), 3u);
-    EXPECT_EQ(snapshots[0].sat_begin_pos, (std::vector<uint64_t>{0, 3, 3, 3, 3}));
+    EXPECT_EQ(snapshots[0].sat_begin_pos, (std::vector<stored_t>{0, 3, 3, 3, 3}));
     // After vertex 1 opened colour 0 and raised vertex 2 into a new bucket 1.
-    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<int64_t>{3, 2, 1}));
-    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 3), (std::vector<uint64_t>{0, 1, 2}));
-    EXPECT_EQ(snapshots[1].vertex_color, (std::vector<int64_t>{-1, 0, -1, -1}));
+    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<stored_t>{3, 2, 1}));
+    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 3), (std::vector<stored_t>{0, 1, 2}));
+    EXPECT_EQ(snapshots[1].vertex_color, (std::vector<stored_t>{-1, 0, -1, -1}));
     // After vertex 2 opened colour 1 and raised vertex 3 into a new bucket 1.
-    EXPECT_EQ(prefix(snapshots[2].sat_begin_pos, 3), (std::vector<uint64_t>{0, 0, 1}));
-    EXPECT_EQ(snapshots[2].vertex_color, (std::vector<int64_t>{-1, 0, 1, -1}));
+    EXPECT_EQ(prefix(snapshots[2].sat_begin_pos, 3), (std::vector<stored_t>{0, 0, 1}));
+    EXPECT_EQ(snapshots[2].vertex_color, (std::vector<stored_t>{-1, 0, 1, -1}));
     EXPECT_EQ(color_num, 2u);
     EXPECT_EQ(best_color_num, 2u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 0}));
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(4, -1));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 0}));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(4, -1));
 }
 
 // Seven vertices where the fifth pick moves a neighbour (vertex 1 from colour 0 to 2) and the
 // lowering walk takes vertex 6 down.
 TEST_F(Saturation, SevenVerticesHandTraced) {
-    load_graph_for_search(
-        7, {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}});
-    ASSERT_EQ(entries_of(adjacency_list[2]), (std::vector<int64_t>{3, 4, 5, 6}));
+    load_graph_for_search(7, {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}});
+    ASSERT_EQ(entries_of(adjacency_list[2]), (std::vector<stored_t>{3, 4, 5, 6}));
     vertex_sorted = {1, 2, 3, 4, 5, 6, 7};
     best_color_num = 4;
     script_rand({0, 0, 6, 8, 3, 6, 1});
     record_every_pick();
     sequential_color_pure_saturability();
 
-    const std::vector<int64_t> final_colours = {-1, 2, 2, 0, 1, 0, 0, 1};
+    const std::vector<stored_t> final_colours = {-1, 2, 2, 0, 1, 0, 0, 1};
     EXPECT_EQ(rand_calls(), 7u);
     ASSERT_EQ(snapshots.size(), 7u);
-    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<int64_t>{1, 7, 3, 4, 2, 5, 6}));
-    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<int64_t>{4, 2, 3, 7, 6, 5, 1}));
-    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 4), (std::vector<uint64_t>{0, 3, 6, 7}));
+    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<stored_t>{1, 7, 3, 4, 2, 5, 6}));
+    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<stored_t>{4, 2, 3, 7, 6, 5, 1}));
+    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 4), (std::vector<stored_t>{0, 3, 6, 7}));
     // Vertex 5 is picked sixth with vertex 1 still at colour 0; afterwards vertex 1 has colour
     // 2, vertex 5 colour 0, and vertex 6, the last one, sits alone in bucket 1.
     EXPECT_EQ(snapshots[5].vertex_color[1], 0);
@@ -104,7 +104,7 @@ TEST_F(Saturation, SevenVerticesHandTraced) {
     EXPECT_EQ(snapshots[6].vertex_color[1], 2);
     EXPECT_EQ(snapshots[6].vertex_color[5], 0);
     EXPECT_EQ(snapshots[6].candidate_degree[6], 1);
-    EXPECT_EQ(prefix(snapshots[6].sat_begin_pos, 3), (std::vector<uint64_t>{0, 0, 1}));
+    EXPECT_EQ(prefix(snapshots[6].sat_begin_pos, 3), (std::vector<stored_t>{0, 0, 1}));
     EXPECT_EQ(best_vertex_color, final_colours);
     EXPECT_EQ(color_num, 3u);
     EXPECT_EQ(best_color_num, 3u);
@@ -117,8 +117,7 @@ TEST_F(Saturation, SevenVerticesHandTraced) {
 // to bucket 0 and only then the raising walk takes it back up, so it stands first in bucket 1,
 // ahead of vertex 6, and the seventh draw (1) picks vertex 6.
 TEST_F(Saturation, LoweringWalkRunsBeforeRaisingWalk) {
-    const Edge_list edges = {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5},
-                             {2, 6}, {3, 4}, {3, 7}, {4, 5}, {1, 8}};
+    const Edge_list edges = {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}, {1, 8}};
     load_graph_for_search(8, edges);
     vertex_sorted = {1, 2, 3, 4, 5, 6, 7, 8};
     best_color_num = 4;
@@ -127,16 +126,16 @@ TEST_F(Saturation, LoweringWalkRunsBeforeRaisingWalk) {
     sequential_color_pure_saturability();
 
     ASSERT_EQ(snapshots.size(), 8u);
-    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<int64_t>{1, 7, 3, 4, 2, 5, 6, 8}));
-    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<int64_t>{4, 2, 3, 8, 7, 6, 5, 1}));
-    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 3), (std::vector<uint64_t>{0, 3, 7}));
-    EXPECT_EQ(snapshots[5].vertex_vec, (std::vector<int64_t>{8, 6, 5, 2, 4, 3, 7, 1}));
-    EXPECT_EQ(prefix(snapshots[5].sat_begin_pos, 5), (std::vector<uint64_t>{0, 0, 1, 2, 3}));
-    EXPECT_EQ(snapshots[6].vertex_vec, (std::vector<int64_t>{8, 6, 5, 2, 4, 3, 7, 1}));
-    EXPECT_EQ(prefix(snapshots[6].sat_begin_pos, 3), (std::vector<uint64_t>{0, 0, 2}));
+    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<stored_t>{1, 7, 3, 4, 2, 5, 6, 8}));
+    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<stored_t>{4, 2, 3, 8, 7, 6, 5, 1}));
+    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 3), (std::vector<stored_t>{0, 3, 7}));
+    EXPECT_EQ(snapshots[5].vertex_vec, (std::vector<stored_t>{8, 6, 5, 2, 4, 3, 7, 1}));
+    EXPECT_EQ(prefix(snapshots[5].sat_begin_pos, 5), (std::vector<stored_t>{0, 0, 1, 2, 3}));
+    EXPECT_EQ(snapshots[6].vertex_vec, (std::vector<stored_t>{8, 6, 5, 2, 4, 3, 7, 1}));
+    EXPECT_EQ(prefix(snapshots[6].sat_begin_pos, 3), (std::vector<stored_t>{0, 0, 2}));
     EXPECT_EQ(snapshots[6].vertex_color[1], 2);
     EXPECT_EQ(snapshots[6].candidate_degree[8], 1);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 2, 2, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 2, 2, 0, 1, 0, 0, 1, 0}));
     EXPECT_EQ(best_color_num, 3u);
 }
 
@@ -153,12 +152,12 @@ TEST_F(Saturation, TopFallsPastEmptyBuckets) {
     sequential_color_pure_saturability();
 
     ASSERT_EQ(snapshots.size(), 6u);
-    EXPECT_EQ(snapshots[3].vertex_vec, (std::vector<int64_t>{6, 5, 4, 3, 2, 1}));
-    EXPECT_EQ(prefix(snapshots[3].sat_begin_pos, 5), (std::vector<uint64_t>{0, 2, 2, 2, 3}));
+    EXPECT_EQ(snapshots[3].vertex_vec, (std::vector<stored_t>{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(prefix(snapshots[3].sat_begin_pos, 5), (std::vector<stored_t>{0, 2, 2, 2, 3}));
     EXPECT_EQ(snapshots[3].candidate_degree[4], 3);
-    EXPECT_EQ(prefix(snapshots[4].sat_begin_pos, 2), (std::vector<uint64_t>{0, 2}));
-    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 2, 3, 0, 0}));
+    EXPECT_EQ(prefix(snapshots[4].sat_begin_pos, 2), (std::vector<stored_t>{0, 2}));
+    EXPECT_EQ(pick_order(best_vertex_color), (std::vector<stored_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 2, 3, 0, 0}));
     EXPECT_EQ(best_color_num, 4u);
 }
 
@@ -166,8 +165,7 @@ TEST_F(Saturation, TopFallsPastEmptyBuckets) {
 // 2 and the pass gives up. It sets back exactly the five vertices it picked; vertex 8, outside
 // the pass and marked with a colour, keeps its mark.
 TEST_F(Saturation, GivenUpPassResetsExactlyThePickedVertices) {
-    load_graph_for_search(
-        8, {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}});
+    load_graph_for_search(8, {{1, 5}, {1, 6}, {1, 7}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {3, 4}, {3, 7}, {4, 5}});
     vertex_sorted = {1, 2, 3, 4, 5, 6, 7};
     best_color_num = 3;
     best_vertex_color = {-1, 0, 1, 2, 0, 1, 2, 0, 0};
@@ -179,11 +177,11 @@ TEST_F(Saturation, GivenUpPassResetsExactlyThePickedVertices) {
 
     EXPECT_EQ(rand_calls(), 5u);
     ASSERT_EQ(snapshots.size(), 5u);
-    EXPECT_EQ(snapshots[4].vertex_color, (std::vector<int64_t>{-1, 0, -1, 0, 1, -1, -1, 1, 1}));
-    EXPECT_EQ(vertex_color, (std::vector<int64_t>{-1, -1, -1, -1, -1, -1, -1, -1, 1}));
+    EXPECT_EQ(snapshots[4].vertex_color, (std::vector<stored_t>{-1, 0, -1, 0, 1, -1, -1, 1, 1}));
+    EXPECT_EQ(vertex_color, (std::vector<stored_t>{-1, -1, -1, -1, -1, -1, -1, -1, 1}));
     EXPECT_EQ(color_num, 3u);
     EXPECT_EQ(best_color_num, 3u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 2, 0, 1, 2, 0, 0}));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 2, 0, 1, 2, 0, 0}));
     EXPECT_EQ(best_time, 2.5);
 }
 
@@ -198,11 +196,11 @@ TEST_F(Saturation, FirstPickIsByPosition) {
     sequential_color_pure_saturability();
 
     ASSERT_EQ(snapshots.size(), 4u);
-    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<int64_t>{5, 3, 1, 8}));
-    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 2), (std::vector<uint64_t>{0, 3}));
+    EXPECT_EQ(snapshots[1].vertex_vec, (std::vector<stored_t>{5, 3, 1, 8}));
+    EXPECT_EQ(prefix(snapshots[1].sat_begin_pos, 2), (std::vector<stored_t>{0, 3}));
     EXPECT_EQ(snapshots[1].vertex_color[8], 0);
     EXPECT_EQ(std::count(snapshots[1].vertex_color.begin(), snapshots[1].vertex_color.end(), -1), 8);
-    EXPECT_EQ(vertex_sorted, (std::vector<int64_t>{5, 3, 8, 1}));
+    EXPECT_EQ(vertex_sorted, (std::vector<stored_t>{5, 3, 8, 1}));
 }
 
 // Nothing to colour: no draw, and the end steps run with color_num 0; the restoration alone
@@ -221,8 +219,8 @@ TEST_F(Saturation, EmptyOrderDrawsNothing) {
     EXPECT_EQ(rand_calls(), 0u);
     EXPECT_EQ(color_num, 1u);
     EXPECT_EQ(best_color_num, 1u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 0, 0}));
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(4, -1));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 0, 0}));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(4, -1));
 }
 
 TEST_F(Saturation, IncumbentOfOneColourStopsAfterTheFirstVertex) {
@@ -236,7 +234,7 @@ TEST_F(Saturation, IncumbentOfOneColourStopsAfterTheFirstVertex) {
 
     EXPECT_EQ(rand_calls(), 1u);
     EXPECT_EQ(vertex_vec.back(), 2);
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(5, -1));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(5, -1));
     EXPECT_EQ(color_num, 1u);
     EXPECT_EQ(best_color_num, 1u);
     EXPECT_TRUE(best_vertex_color.empty());
@@ -293,7 +291,7 @@ TEST_F(Saturation, LayoutHoldsAtEveryPickOnRandomGraphs) {
             SCOPED_TRACE(pass);
             if (pass == 0) best_color_num = static_cast<uint64_t>(n) + 3;
             const uint64_t incumbent = best_color_num;
-            const std::vector<int64_t> incumbent_colours = best_vertex_color;
+            const std::vector<stored_t> incumbent_colours = best_vertex_color;
             std::vector<int> draws(static_cast<std::size_t>(n));
             for (int& d : draws) d = std::uniform_int_distribution<int>(0, INT_MAX)(rng);
             script_rand(draws);
@@ -306,11 +304,11 @@ TEST_F(Saturation, LayoutHoldsAtEveryPickOnRandomGraphs) {
             if (HasFailure()) return;
 
             EXPECT_EQ(vertex_sorted.size(), static_cast<std::size_t>(n));
-            std::vector<int64_t> blank(static_cast<std::size_t>(n) + 3, -1);
+            std::vector<stored_t> blank(static_cast<std::size_t>(n) + 3, -1);
             if (color_num < incumbent) {
                 EXPECT_EQ(rand_calls(), static_cast<std::size_t>(n));
                 EXPECT_EQ(best_color_num, color_num);
-                std::vector<int64_t> colours = best_vertex_color;
+                std::vector<stored_t> colours = best_vertex_color;
                 colours.resize(static_cast<std::size_t>(n) + 1);
                 EXPECT_TRUE(is_proper_colouring(n, edges, colours, best_color_num));
                 EXPECT_EQ(vertex_color, blank);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Vertices = std::vector<int64_t>;
+using Vertices = std::vector<stored_t>;
 using Lists = std::vector<Vertices>;
 
 // The wheel with hub 1 and rim 2-3-4-5-6 (largest clique 3, needs 4 colours), the complete
@@ -29,9 +29,8 @@ using Lists = std::vector<Vertices>;
 //      the incumbent, so the clique search stops; the reduction with 4 takes (2, 4, 7, 13) and
 //      the loop ends optimal after the core-order pass.
 Edge_list wheel_clique_and_triangle() {
-    return {{1, 2},   {1, 3},   {1, 4},   {1, 5},   {1, 6},   {2, 3},   {3, 4},   {4, 5},
-            {5, 6},   {6, 2},   {7, 8},   {7, 9},   {7, 10},  {8, 9},   {8, 10},  {9, 10},
-            {11, 12}, {11, 13}, {12, 13}, {11, 14}, {12, 15}, {13, 16}};
+    return {{1, 2}, {1, 3},  {1, 4}, {1, 5},  {1, 6},  {2, 3},   {3, 4},   {4, 5},   {5, 6},   {6, 2},   {7, 8},
+            {7, 9}, {7, 10}, {8, 9}, {8, 10}, {9, 10}, {11, 12}, {11, 13}, {12, 13}, {11, 14}, {12, 15}, {13, 16}};
 }
 const std::vector<int> three_iterations = {10, 0, 10, 0, 6, 0, 0};
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-bool is_proper_colouring(int64_t n, const Edge_list& edges, const std::vector<int64_t>& colours,
+bool is_proper_colouring(int64_t n, const Edge_list& edges, const std::vector<stored_t>& colours,
                          uint64_t colour_count) {
     if (colours.size() != static_cast<std::size_t>(n) + 1) return n == 0;
     for (int64_t v = 1; v <= n; ++v)
@@ -15,7 +15,7 @@ bool is_proper_colouring(int64_t n, const Edge_list& edges, const std::vector<in
     return true;
 }
 
-bool is_clique(int64_t n, const Edge_list& edges, const std::vector<int64_t>& vertices) {
+bool is_clique(int64_t n, const Edge_list& edges, const std::vector<stored_t>& vertices) {
     const std::set<int64_t> distinct(vertices.begin(), vertices.end());
     if (distinct.size() != vertices.size()) return false;
     if (!distinct.empty() && (*distinct.begin() < 1 || *distinct.rbegin() > n)) return false;

@@ -30,7 +30,7 @@ static uint64_t saturation_degree(int64_t x) {
     const uint64_t m = vertex_vec.size();
     const auto n = static_cast<int64_t>(adjacency_list.size()) - 1;
 
-    std::vector<int64_t> members = vertex_vec, expected_members = vertex_sorted;
+    std::vector<stored_t> members = vertex_vec, expected_members = vertex_sorted;
     std::sort(members.begin(), members.end());
     std::sort(expected_members.begin(), expected_members.end());
     if (members != expected_members)
@@ -38,9 +38,9 @@ static uint64_t saturation_degree(int64_t x) {
     for (uint64_t p = 0; p < m; ++p) {
         const int64_t x = vertex_vec[p];
         if (x < 1 || x > n) return AssertionFailure() << "position " << p << " holds " << x << layout_text();
-        if (index_vertex_vec[x] != p)
-            return AssertionFailure() << "index_vertex_vec[" << x << "] = " << index_vertex_vec[x] << ", vertex stands at "
-                                      << p << layout_text();
+        if (static_cast<uint64_t>(index_vertex_vec[x]) != p)
+            return AssertionFailure() << "index_vertex_vec[" << x << "] = " << index_vertex_vec[x]
+                                      << ", vertex stands at " << p << layout_text();
     }
 
     uint64_t coloured = 0, top = 0;
@@ -60,22 +60,22 @@ static uint64_t saturation_degree(int64_t x) {
         return AssertionFailure() << "sat_begin_pos has " << sat_begin_pos.size() << " entries, top degree is " << top
                                   << layout_text();
     if (sat_begin_pos[0] != 0) return AssertionFailure() << "sat_begin_pos[0] = " << sat_begin_pos[0] << layout_text();
-    if (sat_begin_pos[top + 1] != tail)
-        return AssertionFailure() << "sat_begin_pos[" << top + 1 << "] = " << sat_begin_pos[top + 1] << ", the tail starts at "
-                                  << tail << layout_text();
+    if (static_cast<uint64_t>(sat_begin_pos[top + 1]) != tail)
+        return AssertionFailure() << "sat_begin_pos[" << top + 1 << "] = " << sat_begin_pos[top + 1]
+                                  << ", the tail starts at " << tail << layout_text();
     for (uint64_t s = 0; s <= top; ++s) {
         if (sat_begin_pos[s] > sat_begin_pos[s + 1])
             return AssertionFailure() << "bucket " << s << " runs backwards" << layout_text();
-        for (uint64_t p = sat_begin_pos[s]; p < sat_begin_pos[s + 1]; ++p) {
+        for (auto p = static_cast<uint64_t>(sat_begin_pos[s]); p < static_cast<uint64_t>(sat_begin_pos[s + 1]); ++p) {
             const int64_t x = vertex_vec[p];
             if (vertex_color[x] != -1)
                 return AssertionFailure() << "coloured vertex " << x << " in bucket " << s << layout_text();
             if (degree[x] != s)
-                return AssertionFailure() << "vertex " << x << " of saturation degree " << degree[x] << " in bucket " << s
-                                          << layout_text();
+                return AssertionFailure() << "vertex " << x << " of saturation degree " << degree[x] << " in bucket "
+                                          << s << layout_text();
             if (candidate_degree[x] != static_cast<int64_t>(s))
-                return AssertionFailure() << "candidate_degree[" << x << "] = " << candidate_degree[x] << ", degree " << s
-                                          << layout_text();
+                return AssertionFailure() << "candidate_degree[" << x << "] = " << candidate_degree[x] << ", degree "
+                                          << s << layout_text();
         }
     }
     for (uint64_t p = tail; p < m; ++p)

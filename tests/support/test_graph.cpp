@@ -21,10 +21,10 @@ struct Temporary_files {
 Temporary_files temporary_files;
 
 // The entries of the lists that tests make, never moved while the process runs.
-std::deque<std::vector<int64_t>> held_entries;
+std::deque<std::vector<stored_t>> held_entries;
 } // namespace
 
-std::vector<int64_t> entries_of(const Neighbour_list& list) {
+std::vector<stored_t> entries_of(const Neighbour_list& list) {
     return {list.begin(), list.end()};
 }
 
@@ -42,8 +42,8 @@ std::vector<Entry_lists> entries_of(const std::vector<std::vector<Neighbour_list
 
 std::vector<Neighbour_list> held_lists(const Entry_lists& lists) {
     std::vector<Neighbour_list> held;
-    for (const std::vector<int64_t>& entries : lists) {
-        std::vector<int64_t>& kept = held_entries.emplace_back(entries);
+    for (const std::vector<stored_t>& entries : lists) {
+        std::vector<stored_t>& kept = held_entries.emplace_back(entries);
         held.emplace_back(kept.data(), kept.size());
     }
     return held;

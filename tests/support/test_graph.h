@@ -11,10 +11,10 @@
 
 using Edge_list = std::vector<std::pair<int64_t, int64_t>>;
 
-using Entry_lists = std::vector<std::vector<int64_t>>;
+using Entry_lists = std::vector<std::vector<stored_t>>;
 
 // The entries of neighbour lists, as plain vectors that tests can keep and compare.
-std::vector<int64_t> entries_of(const Neighbour_list& list);
+std::vector<stored_t> entries_of(const Neighbour_list& list);
 Entry_lists entries_of(const std::vector<Neighbour_list>& lists);
 std::vector<Entry_lists> entries_of(const std::vector<std::vector<Neighbour_list>>& frames);
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Colours = std::vector<int64_t>;
+using Colours = std::vector<stored_t>;
 
 // The path 1-2-3-4 and the isolated vertex 5, loaded into the shared state.
 const Edge_list path_edges = {{1, 2}, {2, 3}, {3, 4}};
@@ -100,8 +100,10 @@ TEST_F(Checker, FileChangedAfterLoadingFails) {
         SCOPED_TRACE(row.name);
         TearDown();
         SetUp(); // a fresh file and graph for every row
-        if (row.appended) append(row.text);
-        else rewrite(row.text);
+        if (row.appended)
+            append(row.text);
+        else
+            rewrite(row.text);
         EXPECT_FALSE(check(proper, 2));
     }
 }

@@ -26,7 +26,7 @@ struct Hook_call {
 };
 std::vector<Hook_call> hook_calls;
 
-void record_hook(int64_t u, int64_t v, int64_t j, int64_t k) {
+void record_hook(stored_t u, stored_t v, stored_t j, stored_t k) {
     hook_calls.push_back({u, v, j, k, vertex_color[u], vertex_color[v]});
 }
 
@@ -56,8 +56,15 @@ const Choice_case choice_cases[] = {
     {"SmallestFreeColour", 4, {{1, 2}, {1, 3}, {1, 4}}, {{2, 0}, {3, 2}}, 3, 1, 1, false, {}},
     {"UncolouredNeighbourIsPassedOver", 3, {{1, 2}, {1, 3}}, {{3, 1}}, 2, 1, 0, false, {}},
     // Neighbours of colours 0, 1, 2; the one of colour 0 sees colour 2 but not 1.
-    {"NeighbourOfClassZeroMovesToOne", 5, {{1, 2}, {1, 3}, {1, 4}, {2, 5}},
-     {{2, 0}, {3, 1}, {4, 2}, {5, 2}}, 3, 1, 0, false, Move{2, 0, 1}},
+    {"NeighbourOfClassZeroMovesToOne",
+     5,
+     {{1, 2}, {1, 3}, {1, 4}, {2, 5}},
+     {{2, 0}, {3, 1}, {4, 2}, {5, 2}},
+     3,
+     1,
+     0,
+     false,
+     Move{2, 0, 1}},
     {"OnlyClassIsTheHighest", 2, {{1, 2}}, {{2, 0}}, 1, 1, 1, true, {}},
     // Class 0 is blocked (its neighbour sees colour 1); class 1 is the highest.
     {"HighestClassNeverMoves", 4, {{1, 2}, {1, 3}, {2, 4}}, {{2, 0}, {3, 1}, {4, 1}}, 2, 1, 2, true, {}},
@@ -66,15 +73,35 @@ const Choice_case choice_cases[] = {
     // Classes 0 and 1 hold two neighbours each (all free to move up); the single neighbour of
     // class 2 (vertex 6) is free for colours 0 and 1 but sees 3 and 4, so it stays; class 3's
     // vertex 7 moves to 4.
-    {"ColoursBelowTheClassAreNeverTried", 10,
+    {"ColoursBelowTheClassAreNeverTried",
+     10,
      {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {6, 9}, {6, 10}},
-     {{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 3}, {10, 4}}, 5, 1, 3, false, Move{7, 3, 4}},
+     {{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 3}, {10, 4}},
+     5,
+     1,
+     3,
+     false,
+     Move{7, 3, 4}},
     // Class 0's neighbour is blocked; class 1's is free to move to 2.
-    {"NextSingleClassIsTried", 6, {{1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}},
-     {{2, 0}, {3, 1}, {4, 2}, {5, 1}, {6, 2}}, 3, 1, 1, false, Move{3, 1, 2}},
+    {"NextSingleClassIsTried",
+     6,
+     {{1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}},
+     {{2, 0}, {3, 1}, {4, 2}, {5, 1}, {6, 2}},
+     3,
+     1,
+     1,
+     false,
+     Move{3, 1, 2}},
     // Every class could move; vertex 2 (class 0) may go to 3 or 4 and takes 3.
-    {"LowestClassAndLowestTargetWin", 8, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 7}, {2, 8}},
-     {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 1}, {8, 2}}, 5, 1, 0, false, Move{2, 0, 3}},
+    {"LowestClassAndLowestTargetWin",
+     8,
+     {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 7}, {2, 8}},
+     {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 1}, {8, 2}},
+     5,
+     1,
+     0,
+     false,
+     Move{2, 0, 3}},
 };
 
 class ChooseColour : public ::testing::TestWithParam<Choice_case> {};
@@ -82,7 +109,7 @@ class ChooseColour : public ::testing::TestWithParam<Choice_case> {};
 TEST_P(ChooseColour, GivesTheExpectedColourAndMovesOnlyTheExpectedNeighbour) {
     const Choice_case& c = GetParam();
     load_coloured(c.n, c.edges, c.colours, c.colours_open);
-    std::vector<int64_t> expected = vertex_color;
+    std::vector<stored_t> expected = vertex_color;
     expected[c.v] = c.expected_colour;
     if (c.move) expected[c.move->u] = c.move->k;
 
@@ -135,12 +162,12 @@ TEST(ChooseColour, KeepsScratchClearAndColouringProperOnRandomGraphs) {
         const double density = std::uniform_real_distribution<double>(0.0, 0.6)(rng);
         const Edge_list edges = random_edges(n, density, rng);
         load_coloured(n, edges, {}, 0);
-        std::vector<int64_t> order(n);
+        std::vector<stored_t> order(n);
         for (int64_t x = 0; x < n; ++x) order[x] = x + 1;
         std::shuffle(order.begin(), order.end(), rng);
         SCOPED_TRACE(instance_text(n, edges));
         for (const int64_t v : order) {
-            const std::vector<int64_t> before = vertex_color;
+            const std::vector<stored_t> before = vertex_color;
             const uint64_t open_before = color_num;
             const bool opened = choose_colour(v, nullptr);
             ASSERT_TRUE(colour_scratch_clear()) << "after vertex " << v;
@@ -186,10 +213,10 @@ TEST_P(GivenUpPass, LeavesEverySlotBlankAndTheIncumbentAlone) {
     best_time = 12.5;
     vertex_sorted = {4, 2, 3, 1}; // the core order, as the saturation pass expects it
     GetParam()();
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(5, -1));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(5, -1));
     EXPECT_EQ(color_num, 2u);
     EXPECT_EQ(best_color_num, 2u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 0, 1}));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 0, 1}));
     EXPECT_EQ(best_time, 12.5);
     EXPECT_TRUE(colour_scratch_clear());
 }
@@ -228,18 +255,18 @@ TEST_P(FinishPass, CommitsOnlyWhenBetterAndBlanksTheColouring) {
         all_independent_set_adjacency_list = held_frames({{{}}});
     }
     best_color_num = c.incumbent_colours;
-    const std::vector<int64_t> old_incumbent = {-1, 2, 1, 0, 2};
+    const std::vector<stored_t> old_incumbent = {-1, 2, 1, 0, 2};
     best_vertex_color = old_incumbent;
     best_time = -1.0;
-    const int64_t* pass_storage = vertex_color.data();
+    const stored_t* pass_storage = vertex_color.data();
 
     finish_pass();
 
     EXPECT_EQ(color_num, c.colours_after);
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(5, -1));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(5, -1));
     EXPECT_TRUE(colour_scratch_clear());
     if (c.commits) {
-        std::vector<int64_t> expected = {-1, 0, 1, 0, -1};
+        std::vector<stored_t> expected = {-1, 0, 1, 0, -1};
         if (c.with_frame) expected[4] = 2;
         EXPECT_EQ(best_vertex_color, expected);
         EXPECT_EQ(best_vertex_color.data(), pass_storage) << "the colouring changes hands, it is not copied";
@@ -261,8 +288,8 @@ TEST(FinishPass, FirstCommitLeavesAFreshBlankColouring) {
     best_time = -1.0;
     finish_pass();
     EXPECT_EQ(best_color_num, 2u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 0}));
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(4, -1));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 0}));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(4, -1));
     EXPECT_GE(best_time, 0.0);
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 // Makes remaining_vertex list exactly these vertices, in this order.
-void set_remaining(const std::vector<int64_t>& vec) {
+void set_remaining(const std::vector<stored_t>& vec) {
     remaining_vertex.vec = vec;
     std::fill(remaining_vertex.index.begin(), remaining_vertex.index.end(), -1);
     for (std::size_t p = 0; p < vec.size(); ++p) remaining_vertex.index[vec[p]] = static_cast<int64_t>(p);
@@ -51,8 +51,8 @@ struct Order_case {
     const char* name;
     int64_t n;
     Edge_list edges;
-    std::vector<int64_t> vec;
-    std::vector<int64_t> expected;
+    std::vector<stored_t> vec;
+    std::vector<stored_t> expected;
 };
 
 const Order_case order_cases[] = {
@@ -96,20 +96,20 @@ TEST(CoreOrdering, IsADegeneracyOrderOnRandomGraphs) {
         const Edge_list edges = random_edges(n, density, rng);
         SCOPED_TRACE(instance_text(n, edges));
         load_graph(n, edges);
-        std::vector<int64_t> vec(n);
+        std::vector<stored_t> vec(n);
         for (int64_t x = 0; x < n; ++x) vec[x] = x + 1;
         std::shuffle(vec.begin(), vec.end(), rng);
         set_remaining(vec);
         kcore_decomposition();
 
-        std::vector<int64_t> sorted = vertex_sorted;
+        std::vector<stored_t> sorted = vertex_sorted;
         std::sort(sorted.begin(), sorted.end());
-        std::vector<int64_t> all = vec;
+        std::vector<stored_t> all = vec;
         std::sort(all.begin(), all.end());
         ASSERT_EQ(sorted, all);
 
         const std::vector<int64_t> core = core_numbers(n, edges);
-        std::vector<int64_t> place(n + 1);
+        std::vector<stored_t> place(n + 1);
         for (int64_t i = 0; i < n; ++i) place[vertex_sorted[i]] = i;
         for (int64_t i = 0; i + 1 < n; ++i)
             EXPECT_LE(core[vertex_sorted[i]], core[vertex_sorted[i + 1]]) << "at entry " << i;
@@ -128,8 +128,8 @@ TEST(CoreOrdering, IsADegeneracyOrderOnRandomGraphs) {
 struct Pass_case {
     const char* name;
     Edge_list edges;
-    std::vector<int64_t> vec;
-    std::vector<int64_t> expected; // colour of each vertex 0..4
+    std::vector<stored_t> vec;
+    std::vector<stored_t> expected; // colour of each vertex 0..4
 };
 
 const Pass_case pass_cases[] = {
@@ -147,7 +147,7 @@ TEST_P(CoreOrderPass, ColoursTheHandTracedExample) {
     EXPECT_EQ(color_num, 2u);
     EXPECT_EQ(best_color_num, 2u);
     EXPECT_EQ(best_vertex_color, c.expected);
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(5, -1));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(5, -1));
 }
 
 // With an incumbent of one colour the pass gives up at its first vertex, q, the last entry of
@@ -159,12 +159,12 @@ TEST_P(CoreOrderPass, IncumbentOfOneColourStopsAtTheLastEntry) {
     load_graph_for_search(4, c.edges);
     set_remaining(c.vec);
     best_color_num = 1;
-    const int64_t p = c.vec[0], q = c.vec[1], r = c.vec[2], s = c.vec[3];
+    const stored_t p = c.vec[0], q = c.vec[1], r = c.vec[2], s = c.vec[3];
     vertex_color[p] = 1;
     vertex_color[r] = 2;
     vertex_color[s] = 3;
     sequential_color_kcore();
-    EXPECT_EQ(vertex_sorted, (std::vector<int64_t>{p, s, r, q}));
+    EXPECT_EQ(vertex_sorted, (std::vector<stored_t>{p, s, r, q}));
     EXPECT_EQ(vertex_color[q], -1);
     EXPECT_EQ(vertex_color[p], 1);
     EXPECT_EQ(vertex_color[r], 2);
@@ -193,10 +193,10 @@ TEST(CoreOrderPass, GivenUpPassResetsExactlyTheEntriesItColoured) {
         ASSERT_EQ(vertex_sorted.size(), 5u);
         EXPECT_EQ(vertex_sorted[0], 4);
         EXPECT_EQ(vertex_sorted[1], 5);
-        EXPECT_EQ(vertex_color, (std::vector<int64_t>{-1, -1, -1, -1, 1, 2}));
+        EXPECT_EQ(vertex_color, (std::vector<stored_t>{-1, -1, -1, -1, 1, 2}));
         EXPECT_EQ(color_num, incumbent);
         EXPECT_EQ(best_color_num, incumbent);
-        EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 1, 2, 0, 0}));
+        EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 2, 0, 0}));
         EXPECT_EQ(best_time, 4.5);
     }
 }
@@ -213,8 +213,8 @@ TEST(CoreOrderPass, EmptyOrderGoesStraightToTheEndSteps) {
     EXPECT_TRUE(vertex_sorted.empty());
     EXPECT_EQ(color_num, 1u);
     EXPECT_EQ(best_color_num, 1u);
-    EXPECT_EQ(best_vertex_color, (std::vector<int64_t>{-1, 0, 0, 0}));
-    EXPECT_EQ(vertex_color, std::vector<int64_t>(4, -1));
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 0, 0}));
+    EXPECT_EQ(vertex_color, std::vector<stored_t>(4, -1));
 }
 
 } // namespace

@@ -22,10 +22,10 @@ namespace {
 
 // What a run leaves for the report and the check.
 struct Outcome {
-    std::vector<int64_t> colouring;
+    std::vector<stored_t> colouring;
     uint64_t colours = 0;
     int64_t clique = 0;
-    std::vector<int64_t> clique_vertices;
+    std::vector<stored_t> clique_vertices;
     bool stopped_on_clock = false; // neither the optimum nor exhaustion ended the loop
     bool checker_accepts = false;
 };

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Vertices = std::vector<int64_t>;
+using Vertices = std::vector<stored_t>;
 using Lists = std::vector<Vertices>;
 
 bool indicator_clear() {
@@ -22,8 +22,7 @@ bool indicator_clear() {
 }
 
 bool stacks_in_step() {
-    return all_independent_set.size() == all_lb.size() &&
-           all_lb.size() == all_independent_set_adjacency_list.size();
+    return all_independent_set.size() == all_lb.size() && all_lb.size() == all_independent_set_adjacency_list.size();
 }
 
 const Edge_list path_of_five = {{1, 2}, {2, 3}, {3, 4}, {4, 5}};
@@ -94,18 +93,16 @@ const Edge_list star_of_three = {{1, 2}, {1, 3}, {1, 4}};
 
 INSTANTIATE_TEST_SUITE_P(
     Reduction, ReductionChoice,
-    testing::Values(
-        Set_case{"BoundZero", 5, path_of_five, 0, {}},
-        Set_case{"BoundNegative", 5, path_of_five, -1, {}},
-        Set_case{"BoundMostNegative", 3, {}, INT64_MIN, {}},
-        Set_case{"BoundOneTakesTheIsolated", 6, {{2, 3}, {5, 6}}, 1, {1, 4}},
-        Set_case{"BoundOneWithoutIsolated", 5, path_of_five, 1, {}},
-        Set_case{"DegreeEqualToBoundStays", 3, {{1, 2}, {1, 3}}, 2, {2, 3}},
-        Set_case{"TriangleAtItsDegree", 3, triangle, 2, {}},
-        Set_case{"TriangleAboveItsDegree", 3, triangle, 3, {1}},
-        Set_case{"StarCentreAtBound", 4, star_of_three, 3, {2, 3, 4}},
-        Set_case{"StarCentreFirst", 4, star_of_three, 4, {1}},
-        Set_case{"LargeBoundTakesAGreedyIndependentSet", 5, path_of_five, 100, {1, 3, 5}}),
+    testing::Values(Set_case{"BoundZero", 5, path_of_five, 0, {}}, Set_case{"BoundNegative", 5, path_of_five, -1, {}},
+                    Set_case{"BoundMostNegative", 3, {}, INT64_MIN, {}},
+                    Set_case{"BoundOneTakesTheIsolated", 6, {{2, 3}, {5, 6}}, 1, {1, 4}},
+                    Set_case{"BoundOneWithoutIsolated", 5, path_of_five, 1, {}},
+                    Set_case{"DegreeEqualToBoundStays", 3, {{1, 2}, {1, 3}}, 2, {2, 3}},
+                    Set_case{"TriangleAtItsDegree", 3, triangle, 2, {}},
+                    Set_case{"TriangleAboveItsDegree", 3, triangle, 3, {1}},
+                    Set_case{"StarCentreAtBound", 4, star_of_three, 3, {2, 3, 4}},
+                    Set_case{"StarCentreFirst", 4, star_of_three, 4, {1}},
+                    Set_case{"LargeBoundTakesAGreedyIndependentSet", 5, path_of_five, 100, {1, 3, 5}}),
     [](const testing::TestParamInfo<Set_case>& info) { return info.param.name; });
 
 TEST(Reduction, NeighbourLosesTheVertexByExchangeWithItsLast) {

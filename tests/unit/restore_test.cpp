@@ -15,7 +15,7 @@
 
 namespace {
 
-using Vertices = std::vector<int64_t>;
+using Vertices = std::vector<stored_t>;
 
 bool color_indicator_zero() {
     return std::all_of(color_indicator.begin(), color_indicator.end(), [](int64_t c) { return c == 0; });

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Vertices = std::vector<int64_t>;
+using Vertices = std::vector<stored_t>;
 using Lists = std::vector<Vertices>;
 
 TEST(SearchLoop, SampleCountDoublesUpToTheCeilingThenStartsAgain) {
@@ -22,14 +22,12 @@ TEST(SearchLoop, SampleCountDoublesUpToTheCeilingThenStartsAgain) {
         int64_t ceiling;
         std::vector<uint64_t> counts; // after each widening, starting from 1
     };
-    for (const Case& c : {Case{64, {2, 4, 8, 16, 32, 64, 1, 2, 4}},
-                          Case{2, {2, 1, 2, 1, 2}},
-                          Case{3, {2, 1, 2, 1}},
-                          Case{1, {1, 1, 1}},
-                          Case{0, {1, 1, 1}}}) {
+    for (const Case& c : {Case{64, {2, 4, 8, 16, 32, 64, 1, 2, 4}}, Case{2, {2, 1, 2, 1, 2}}, Case{3, {2, 1, 2, 1}},
+                          Case{1, {1, 1, 1}}, Case{0, {1, 1, 1}}}) {
         uint64_t count = 1;
         std::vector<uint64_t> seen;
-        for (std::size_t i = 0; i < c.counts.size(); ++i) seen.push_back(count = widened_sample_count(count, c.ceiling));
+        for (std::size_t i = 0; i < c.counts.size(); ++i)
+            seen.push_back(count = widened_sample_count(count, c.ceiling));
         EXPECT_EQ(seen, c.counts) << "ceiling " << c.ceiling;
     }
 }
@@ -109,8 +107,8 @@ TEST(SearchLoop, IncumbentIsAProperColouringOfTheInput) {
         double density;
         int64_t limit;
     };
-    for (const Case& c : {Case{30, 0.2, 0}, Case{60, 0.1, 0}, Case{120, 0.05, 0}, Case{80, 0.5, 0},
-                          Case{150, 0.08, 1}}) {
+    for (const Case& c :
+         {Case{30, 0.2, 0}, Case{60, 0.1, 0}, Case{120, 0.05, 0}, Case{80, 0.5, 0}, Case{150, 0.08, 1}}) {
         const Edge_list edges = random_edges(c.n, c.density, generator);
         load_graph(c.n, edges);
         run_search(64, c.limit);
@@ -160,8 +158,7 @@ TEST(SearchLoop, SameSeedSameResultWithManyStarts) {
         load_graph(200, edges);
         proportion = 1;
         run_search(64, 0);
-        return Outcome{best_vertex_color, best_color_num, max_clique_size, all_independent_set,
-                       remaining_vertex.vec};
+        return Outcome{best_vertex_color, best_color_num, max_clique_size, all_independent_set, remaining_vertex.vec};
     };
     const Outcome first = run();
     EXPECT_TRUE(run() == first);

@@ -180,6 +180,17 @@ static bool exceeds_memory(int64_t n) {
     return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
 }
 
+// The most vertices sparsecol holds: its vertices, colours and positions are 32-bit signed
+// integers, which must number the n+1 slots of every per-vertex table. A larger count is refused
+// with sparsecol's own reason, before the memory is considered, as sparsecol does.
+static constexpr int64_t most_vertices = INT32_MAX - 1;
+
+static std::string beyond_stored_width(int64_t n) {
+    return "vertex count " + std::to_string(n) + " is above " + std::to_string(most_vertices) +
+           ", the most sparsecol holds: vertices, colours and positions are stored as 32-bit integers, which must "
+           "number the n+1 slots of every per-vertex table";
+}
+
 // The vertex count of a header line: what its third word begins with, read as an integer. When
 // the word holds more than that number ("1e3"), word is the whole of it; else it is empty.
 static bool vertex_count(std::string_view fields, int64_t& n, std::string_view& word) {
@@ -253,12 +264,9 @@ std::optional<Fault> Instance_scan::read_header(int64_t& n) {
     if (!count_word.empty())
         count_origin_ = " (vertex count " + std::to_string(n) + " read from " + quoted(count_word) + ")";
     if (n < 0) return Fault{number, "negative vertex count " + std::to_string(n)};
-    if (n == INT64_MAX) return Fault{number, "vertex count " + std::to_string(n) + " is too large"};
+    if (n > most_vertices) return Fault{number, beyond_stored_width(n)};
     if (exceeds_memory(n))
         return Fault{number, "not enough memory for " + std::to_string(n) + " vertices on this machine"};
-    if (n > INT32_MAX)
-        return Fault{number, "vertex count " + std::to_string(n) + " is too large for sparsecol-check (at most " +
-                                 std::to_string(INT32_MAX) + ")"};
     return std::nullopt;
 }
 

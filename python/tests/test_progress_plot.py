@@ -1,0 +1,124 @@
+"""The search drawn: progress events read from -v text and from a Result, drawn by sparsecol.plot
+and by scripts/plot-progress; and the module without its optional packages."""
+
+import importlib.util
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import sparsecol
+from conftest import EXAMPLES, TEST_DATA, run_solver
+
+needs_matplotlib = pytest.mark.skipif(importlib.util.find_spec("matplotlib") is None,
+                                      reason="no Matplotlib (Debian's python3-matplotlib)")
+
+PLOT_SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "plot-progress"
+
+
+def assert_readable_picture(path):
+    """A PNG that Matplotlib's reader opens, of a useful size and not of one colour."""
+    from matplotlib.image import imread
+
+    image = imread(path)
+    assert image.shape[0] >= 200 and image.shape[1] >= 300
+    assert np.ptp(image[..., :3]) > 0.5
+    assert path.stat().st_size > 10000
+
+
+LINE = "c iteration {} time {} {}: colours {} bound {} remaining {}\n"
+NO_IMPROVEMENT = LINE.format(1, 0, "bound rose", "none", 3, 40) + LINE.format(1, 0.001, "coloured", 5, 3, 40)
+PROVED = (LINE.format(1, 0, "bound rose", "none", 2, 9) + LINE.format(1, 1e-05, "reduced", "none", 2, 4) +
+          LINE.format(1, 2e-05, "coloured", 3, 2, 4) + LINE.format(7, 0.25, "bound rose", 3, 3, 4))
+WITH_REPORT = "p edge 9 12\n" + PROVED + "0.1 color num = 3\nmaxclique size = 3\noptimal solution found\n"
+CUT_OFF = NO_IMPROVEMENT + LINE.format(4, 0.5, "coloured", 4, 3, 40) + "c iteration 9 time 0.7 colo"
+
+# The text, the events read from it (iteration, colours), and whether it shows a proved optimum.
+EVENT_STREAMS = [
+    ("no improvement", NO_IMPROVEMENT, [(1, None), (1, 5)], False),
+    ("proved optimum", PROVED, [(1, None), (1, None), (1, 3), (7, 3)], True),
+    ("report lines between", WITH_REPORT, [(1, None), (1, None), (1, 3), (7, 3)], True),
+    ("cut off", CUT_OFF, [(1, None), (1, 5), (4, 4)], False),
+]
+
+
+@needs_matplotlib
+@pytest.mark.parametrize("text, expected, optimal", [case[1:] for case in EVENT_STREAMS],
+                         ids=[case[0] for case in EVENT_STREAMS])
+def test_event_streams_are_read_and_drawn(text, expected, optimal, tmp_path):
+    events = sparsecol.parse_progress(text)
+    assert [(event.iteration, event.colours) for event in events] == expected
+    assert sparsecol.progress_plot.events_of(text)[1] == optimal
+    picture = tmp_path / "progress.png"
+    sparsecol.plot(text, picture)
+    assert_readable_picture(picture)
+
+
+@pytest.mark.parametrize("text, path, reason", [
+    ("", "p.png", "no progress events"),
+    ("p edge 3 0\n", "p.png", "no progress events"),
+    (NO_IMPROVEMENT + "c iteration 2 time x coloured\n" + PROVED, "p.png", "line 3 is not a whole progress line"),
+    (PROVED, "p.jpg", r"ends in \.png or \.svg"),
+], ids=["empty", "no progress line", "damaged line inside", "other format"])
+def test_refused_streams(text, path, reason, tmp_path):
+    with pytest.raises(ValueError, match=reason):
+        sparsecol.plot(text, tmp_path / path)
+
+
+@needs_matplotlib
+def test_result_events_are_the_lines_of_verbose_and_drawn(tmp_path):
+    instance = TEST_DATA / "mycielski-5-cycle.col"
+    run = run_solver("-f", instance, "-s", 2, "-t", 0, "-v")
+    result = sparsecol.colour(instance, seed=2, time_limit=0)
+    parsed = sparsecol.parse_progress(run.stderr)
+    assert len(parsed) == len(result.events) > 0
+    for mine, theirs in zip(result.events, parsed):
+        assert (mine.iteration, mine.event, mine.colours, mine.bound, mine.remaining) == \
+            (theirs.iteration, theirs.event, theirs.colours, theirs.bound, theirs.remaining)
+    for name in ("result.png", "result.svg"):
+        sparsecol.plot(result, tmp_path / name)
+    assert_readable_picture(tmp_path / "result.png")
+    assert "<svg" in (tmp_path / "result.svg").read_text()[:1000]
+    sparsecol.plot(sparsecol.colour(EXAMPLES / "huck.col").events, tmp_path / "events.png")
+    assert_readable_picture(tmp_path / "events.png")
+
+
+@needs_matplotlib
+def test_plot_progress_script_on_standard_input_and_on_a_file(tmp_path):
+    run = run_solver("-f", EXAMPLES / "huck.col", "-s", 1, "-v")
+    log = tmp_path / "huck.log"
+    log.write_text(run.stdout + run.stderr)
+    from_stdin = subprocess.run([sys.executable, PLOT_SCRIPT, "-o", tmp_path / "stdin.png"], input=run.stderr,
+                                capture_output=True, text=True, check=False)
+    from_file = subprocess.run([sys.executable, PLOT_SCRIPT, "-o", tmp_path / "file.svg", "--title", "huck", log],
+                               capture_output=True, text=True, check=False)
+    assert (from_stdin.returncode, from_stdin.stderr, from_file.returncode, from_file.stderr) == (0, "", 0, "")
+    assert_readable_picture(tmp_path / "stdin.png")
+    assert "huck" in (tmp_path / "file.svg").read_text()
+    empty = subprocess.run([sys.executable, PLOT_SCRIPT, "-o", tmp_path / "empty.png"], input="",
+                           capture_output=True, text=True, check=False)
+    assert (empty.returncode, empty.stderr) == (1, "plot-progress: no progress events to draw\n")
+
+
+# A child in which the optional packages cannot be imported, as on a machine without them.
+WITHOUT_EXTRAS = """
+import sys
+for name in ("scipy", "igraph", "matplotlib"):
+    sys.modules[name] = None
+import networkx, sparsecol
+print(sparsecol.colour([[1, 2], [2, 3]], n=3).colour_count, sparsecol.colour(networkx.path_graph(4)).colour_count)
+try:
+    sparsecol.plot(sparsecol.colour([[1, 2]], n=2), sys.argv[1])
+except ImportError as error:
+    print(error)
+"""
+
+
+def test_module_without_scipy_igraph_and_matplotlib(tmp_path):
+    run = subprocess.run([sys.executable, "-c", WITHOUT_EXTRAS, tmp_path / "p.png"], capture_output=True, text=True,
+                         check=False)
+    assert (run.returncode, run.stderr) == (0, "")
+    assert run.stdout == "2 2\nsparsecol.plot needs Matplotlib: install Debian's package python3-matplotlib\n"
+    assert not (tmp_path / "p.png").exists()
