@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <latch>
 #include <memory>
 #include <sched.h>
 #include <thread>
@@ -273,33 +272,54 @@ class Chunk_scanner {
     Bad_triple bad_;
 };
 
-// The threads meet twice per round: after the scans, and after handing the edges over. The last
-// to arrive runs the step between (the resolution, or the planning of the next round) alone while
-// the others wait. A round takes about a millisecond, so a waiting thread first spins a little
-// before it sleeps; a sleep and a wake-up cost more than most waits.
-class Round_barrier {
+// The work of the rounds, shared by the threads as it comes: each phase (the scans of a round,
+// then the handing over of its edges in parts) is a number of items, each taken by whichever
+// thread asks first, so that a thread that the system holds back delays only the item it holds.
+// The thread that finishes a phase's last item runs the step between two phases alone: it
+// returns the next phase's item count, 0 to end. A thread without an item first spins a little
+// and then sleeps until the next phase: a phase takes about a millisecond, and a sleep and a
+// wake-up cost more than most waits.
+class Phases {
   public:
-    explicit Round_barrier(unsigned parts) : parts_(parts) {}
+    explicit Phases(unsigned first_items) : items_(first_items) {}
 
-    template <class Step> void arrive_and_wait(Step step) {
-        const unsigned generation = generation_.load(std::memory_order_acquire);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts_) {
-            arrived_.store(0, std::memory_order_relaxed);
-            step();
-            generation_.store(generation + 1, std::memory_order_release);
-            generation_.notify_all();
-            return;
+    template <class Item, class Between> void work(Item item, Between between) {
+        uint64_t phase = 1;
+        for (;;) {
+            uint64_t ticket = ticket_.load(std::memory_order_acquire);
+            if ((ticket >> 32) < phase) {
+                wait_for_change(ticket);
+                continue;
+            }
+            if (finished_.load(std::memory_order_acquire)) return;
+            phase = ticket >> 32;
+            const auto index = static_cast<unsigned>(ticket & 0xFFFFFFFF);
+            if (index >= items_.load(std::memory_order_relaxed)) {
+                ++phase;
+                continue;
+            }
+            if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
+            item(index);
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 != items_.load(std::memory_order_relaxed)) continue;
+            const unsigned next = between();
+            done_.store(0, std::memory_order_relaxed);
+            items_.store(next, std::memory_order_relaxed);
+            if (next == 0) finished_.store(true, std::memory_order_relaxed);
+            ticket_.store((phase + 1) << 32, std::memory_order_release);
+            ticket_.notify_all();
         }
-        for (int spin = 0; spin < spins; ++spin) {
-            if (generation_.load(std::memory_order_acquire) != generation) return;
-            relax();
-        }
-        while (generation_.load(std::memory_order_acquire) == generation)
-            generation_.wait(generation, std::memory_order_acquire);
     }
 
   private:
-    static constexpr int spins = 1 << 14;
+    static constexpr int spins = 1 << 12;
+
+    void wait_for_change(uint64_t ticket) {
+        for (int spin = 0; spin < spins; ++spin) {
+            if (ticket_.load(std::memory_order_acquire) != ticket) return;
+            relax();
+        }
+        ticket_.wait(ticket, std::memory_order_acquire);
+    }
 
     // Tells the processor that this is a spin, so that it spends less on it.
     static void relax() {
@@ -308,9 +328,10 @@ class Round_barrier {
 #endif
     }
 
-    const unsigned parts_;
-    std::atomic<unsigned> arrived_{0};
-    std::atomic<unsigned> generation_{0};
+    std::atomic<uint64_t> ticket_{uint64_t{1} << 32}; // the phase (from 1) and its next item
+    std::atomic<unsigned> done_{0};                   // items of the phase finished
+    std::atomic<unsigned> items_;                     // items of the phase
+    std::atomic<bool> finished_{false};
 };
 
 // One thread's chunk: its scanner, its edges and what the last scan of it gave.
@@ -352,57 +373,37 @@ class Section_scan {
 
     Section_end run() {
         plan_round(nullptr);
-        if (shape_.threads == 1) {
-            while (!done_) {
-                scan_part(0);
-                resolve();
-                apply_part(0);
-                finish_round();
-            }
-            return end_;
-        }
-        run_threads();
-        return end_;
-    }
-
-  private:
-    void run_threads() {
-        std::latch go(1);
-        std::unique_ptr<Round_barrier> barrier;
-        auto work = [&](unsigned part) {
-            go.wait();
-            while (true) {
-                scan_part(part);
-                barrier->arrive_and_wait([this] { resolve(); });
-                apply_part(part);
-                barrier->arrive_and_wait([this] { finish_round(); });
-                if (done_) return;
-            }
+        Phases phases(static_cast<unsigned>(round_.size()));
+        auto item = [this](unsigned index) {
+            if (scanning_)
+                scan(*round_[index]);
+            else
+                apply_part(index);
         };
+        auto between = [this]() -> unsigned {
+            scanning_ = !scanning_;
+            if (!scanning_) {
+                resolve();
+                return parts_;
+            }
+            finish_round();
+            return done_ ? 0 : static_cast<unsigned>(round_.size());
+        };
+        auto work = [&] { phases.work(item, between); };
         std::vector<std::thread> threads;
-        for (unsigned part = 1; part < shape_.threads; ++part) {
+        for (unsigned t = 1; t < shape_.threads; ++t) {
             try {
-                threads.emplace_back(work, part);
+                threads.emplace_back(work);
             } catch (const std::system_error&) {
                 break;
             }
         }
-        parts_ = static_cast<unsigned>(threads.size()) + 1;
-        if (parts_ < shape_.threads) replan_for_fewer_parts();
-        barrier = std::make_unique<Round_barrier>(parts_);
-        go.count_down();
-        work(0);
+        work();
         for (std::thread& thread : threads) thread.join();
+        return end_;
     }
 
-    // Threads that could not be started leave their chunks to the others: the first round is
-    // planned again with as many chunks as threads.
-    void replan_for_fewer_parts() {
-        next_first_ = source_.begin;
-        round_.clear();
-        plan_round(nullptr);
-    }
-
+  private:
     // The round's chunks in file order: a paused chunk first, then new chunks of the section.
     void plan_round(Slot* paused) {
         round_.clear();
@@ -431,10 +432,6 @@ class Section_scan {
     void scan(Slot& s) {
         s.stop = s.scanner.scan(n_, s.edges.get(), capacity_, s.count, true, 0);
         sink_.digest(slot_of(s), {s.edges.get(), s.count}, parts_);
-    }
-
-    void scan_part(unsigned part) {
-        if (part < round_.size()) scan(*round_[part]);
     }
 
     // Puts the round's chunks in file order into the section, reading again each chunk whose
@@ -518,6 +515,7 @@ class Section_scan {
     uint64_t line_ = 1;       // the line on which the next chunk begins
     uint64_t edges_ = 0;      // edges in the chunks placed so far
     Triple_carry carry_;      // the triple carried into the next chunk
+    bool scanning_ = true;    // which phase of the round runs: the scans, or the handing over
     bool done_ = false;
     Section_end end_;
 };
