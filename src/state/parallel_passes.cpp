@@ -27,7 +27,7 @@ namespace {
 template <class End> class Ends_by_owner {
   public:
     Ends_by_owner(unsigned slots, std::size_t edge_capacity)
-        : slots_(slots), capacity_(2 * edge_capacity), ends_(std::make_unique_for_overwrite<End[]>(slots * capacity_)),
+        : slots_(slots), capacity_(2 * edge_capacity), ends_(slots * capacity_),
           bounds_(static_cast<std::size_t>(slots) * (slots + 1)) {}
 
     // Sorts the edges' ends, u's before v's, each kept in edge order within its owner: make(x, y)
@@ -68,7 +68,7 @@ template <class End> class Ends_by_owner {
   private:
     unsigned slots_; // also the most parts
     std::size_t capacity_;
-    std::unique_ptr<End[]> ends_;
+    Page_array<End> ends_;
     std::vector<std::size_t> bounds_;
 };
 

@@ -38,8 +38,7 @@ enum class Stop { chunk_end, full, limit, end_of_file, incomplete, bad, read_err
 // paused when the edge array is full and taken up again.
 class Chunk_scanner {
   public:
-    Chunk_scanner(int fd, std::size_t block_bytes)
-        : fd_(fd), capacity_(block_bytes), block_(std::make_unique_for_overwrite<char[]>(block_bytes + padding)) {
+    Chunk_scanner(int fd, std::size_t block_bytes) : fd_(fd), capacity_(block_bytes), block_(block_bytes + padding) {
         std::memset(block_.get(), 0, padding);
     }
 
@@ -259,7 +258,7 @@ class Chunk_scanner {
 
     int fd_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> block_;
+    Page_array<char> block_;
     uint64_t block_offset_ = 0; // the file offset of block_[0]
     std::size_t len_ = 0;
     std::size_t pos_ = 0;
@@ -337,10 +336,10 @@ class Phases {
 // One thread's chunk: its scanner, its edges and what the last scan of it gave.
 struct Slot {
     Slot(int fd, std::size_t chunk_bytes, std::size_t capacity)
-        : scanner(fd, chunk_bytes + 1 + overrun), edges(std::make_unique_for_overwrite<Scanned_edge[]>(capacity)) {}
+        : scanner(fd, chunk_bytes + 1 + overrun), edges(capacity) {}
 
     Chunk_scanner scanner;
-    std::unique_ptr<Scanned_edge[]> edges;
+    Page_array<Scanned_edge> edges;
     std::size_t count = 0;
     Stop stop = Stop::chunk_end;
     Chunk_start start; // first, at_line_start; the rest once the chunk is placed in the section
@@ -526,8 +525,8 @@ Scan_shape resolved_shape(const Scan_shape& shape, uint64_t section_bytes) {
     Scan_shape resolved = shape;
     if (resolved.chunk_bytes == 0) resolved.chunk_bytes = default_chunk_bytes;
     if (resolved.threads == 0) {
-        const uint64_t chunks = section_bytes / resolved.chunk_bytes + 1;
-        resolved.threads = static_cast<unsigned>(std::min<uint64_t>({machine_threads(), max_threads, chunks}));
+        const uint64_t enough = section_bytes / bytes_per_thread + 1;
+        resolved.threads = static_cast<unsigned>(std::min<uint64_t>({machine_threads(), max_threads, enough}));
     }
     return resolved;
 }

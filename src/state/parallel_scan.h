@@ -17,10 +17,13 @@
 #include "state/instance_format.h"
 #include "state/shared_state.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
+#include <sys/mman.h>
 
 // How the section is cut: bytes per chunk and threads. 0 takes the machine's choice: chunks of
 // default_chunk_bytes and one thread per processor this process may run on (at most max_threads),
@@ -32,6 +35,25 @@ struct Scan_shape {
 
 inline constexpr std::size_t default_chunk_bytes = std::size_t{256} << 10;
 inline constexpr unsigned max_threads = 32;
+// The machine's choice gives each thread at least this much of the section: below it, starting
+// a thread costs more than it saves.
+inline constexpr uint64_t bytes_per_thread = uint64_t{4} << 20;
+
+// An array of T in pages of its own, given back to the system when it goes: the buffers of one
+// reading do not stay in the process's memory after it, and pages never written cost nothing.
+template <class T> class Page_array {
+  public:
+    explicit Page_array(std::size_t count);
+    ~Page_array();
+    Page_array(const Page_array&) = delete;
+    Page_array& operator=(const Page_array&) = delete;
+    T* get() const { return data_; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+
+  private:
+    std::size_t bytes_;
+    T* data_;
+};
 
 // The shape in which a section of the given length is read: no field left at 0.
 Scan_shape resolved_shape(const Scan_shape& shape, uint64_t section_bytes);
@@ -127,3 +149,13 @@ Section_end scan_edge_section(const Section_source& source, int64_t n, Edge_sink
 // from the chunk start on; when the section ends before that triple, the line of the last token
 // begun before the end. Triples are only counted, whatever their vertices.
 uint64_t token_line_at_edge(const Section_source& source, const Chunk_start& from, uint64_t target);
+
+template <class T> Page_array<T>::Page_array(std::size_t count) : bytes_(std::max<std::size_t>(count, 1) * sizeof(T)) {
+    void* const pages = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<T*>(pages);
+}
+
+template <class T> Page_array<T>::~Page_array() {
+    ::munmap(data_, bytes_);
+}
