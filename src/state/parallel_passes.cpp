@@ -175,8 +175,14 @@ Section_end place_section(const Section_source& source, int64_t n, uint64_t coun
     return scan_edge_section(source, n, sink, resolved);
 }
 
+// The check runs while the search's containers are all held, so its buffers add to the peak of
+// the process: smaller chunks keep them at about a tenth of a MiB per thread.
+static constexpr std::size_t check_chunk_bytes = std::size_t{64} << 10;
+
 bool section_colouring_proper(const Section_source& source, int64_t n, const Scan_shape& shape) {
-    const Scan_shape resolved = resolved_shape(shape, source.size - source.begin);
+    Scan_shape check_shape = shape;
+    if (check_shape.chunk_bytes == 0) check_shape.chunk_bytes = check_chunk_bytes;
+    const Scan_shape resolved = resolved_shape(check_shape, source.size - source.begin);
     Check_sink sink(resolved);
     const Section_end end = scan_edge_section(source, n, sink, resolved);
     return !end.refused && !end.bad && end.read_error == 0;
