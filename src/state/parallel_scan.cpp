@@ -310,7 +310,7 @@ class Phases {
     }
 
   private:
-    static constexpr int spins = 1 << 12;
+    static constexpr int spins = 1 << 10;
 
     void wait_for_change(uint64_t ticket) {
         for (int spin = 0; spin < spins; ++spin) {
