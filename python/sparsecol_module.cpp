@@ -156,13 +156,6 @@ class Interrupt_handling {
     bool installed_ = false;
 };
 
-// Ends the process by SIGTERM's default action, the copy of a streamed instance removed first.
-static void end_by_termination(int signal_number) {
-    remove_temporaries();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
 // For its lifetime, while SIGTERM would end the process by its default action, removes the copy
 // of a streamed instance before it does. A handler of the host's own, or SIGTERM ignored, is
 // left alone (the copy then goes when the call ends); the default comes back at the end unless
@@ -173,14 +166,14 @@ class Termination_cleanup {
         struct sigaction current = {};
         if (sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
         struct sigaction action = {};
-        action.sa_handler = end_by_termination;
+        action.sa_handler = end_by_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         installed_ = sigaction(SIGTERM, &action, nullptr) == 0;
     }
     ~Termination_cleanup() {
         struct sigaction current = {};
-        if (!installed_ || sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != end_by_termination)
+        if (!installed_ || sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != end_by_signal)
             return;
         std::signal(SIGTERM, SIG_DFL);
     }

@@ -20,14 +20,6 @@
 #include <iostream>
 #include <new>
 
-// Ends the process by the signal's default action, so that the shell sees 128 + its number,
-// after removing the temporary files.
-static void end_by_signal(int signal_number) {
-    remove_temporaries();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
 // Before the search holds a colouring (while the file is read, or in the first iteration) a
 // SIGINT or SIGTERM ends the process at once: there is nothing to report yet. After, the first
 // one ends the search after its current iteration, exactly as the time limit would, and the
@@ -45,12 +37,13 @@ static void request_stop(int signal_number) {
     errno = saved_errno;
 }
 
+// Every signal that ends the process removes the temporary files first (end_by_signal); SIGINT
+// and SIGTERM, as above, may first ask the search to stop.
 static void install_signal_handlers() {
+    remove_temporaries_on_signals();
     struct sigaction action = {};
     action.sa_handler = request_stop;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_mask = ending_signals();
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

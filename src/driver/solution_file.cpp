@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 // The text with every control character replaced, so that it stays on one comment line.
 static std::string one_line(const std::string& text) {
@@ -45,15 +46,31 @@ static bool fail(const std::string& target, int error) {
     return false;
 }
 
+// The prefix of the temporary file beside a solution file being written.
+static const char* const temporary_prefix = ".sparsecol-solution-";
+
 bool write_solution(const Settings& settings) {
-    Output_file out(".sparsecol-solution-");
+    Output_file out(temporary_prefix);
     if (!out.open(settings.solution_file)) return fail(settings.solution_file, out.error());
     write_colouring(out.stream(), settings);
     if (!out.commit()) return fail(settings.solution_file, out.error());
     return true;
 }
 
+// Whether standard output is the instance file itself (sparsecol -f g.col >> g.col), into which
+// the report would be written while the file is read and checked. A stream that carries the
+// instance in and the report out (a socket on both) is not a file that the report could harm.
+static bool instance_is_standard_output(const std::string& file) {
+    struct stat instance;
+    return !file.empty() && stat(file.c_str(), &instance) == 0 && S_ISREG(instance.st_mode) && same_file(file, "-");
+}
+
 bool solution_file_acceptable(const Settings& settings) {
+    if (instance_is_standard_output(settings.file)) {
+        explain(settings.file, "is also standard output: the report would be written into the instance file; "
+                               "send standard output elsewhere");
+        return false;
+    }
     const std::string& target = settings.solution_file;
     if (target.empty() || target == "-") return true;
     if (names_directory(target)) {
@@ -67,5 +84,7 @@ bool solution_file_acceptable(const Settings& settings) {
         explain(target, "is the instance file: -o needs another name, or the graph would be replaced");
         return false;
     }
-    return true;
+    const std::string refusal = Output_file(temporary_prefix).refusal(target, "cannot write the solution");
+    if (!refusal.empty()) explain(target, refusal);
+    return refusal.empty();
 }

@@ -12,7 +12,10 @@
 // after writing the reason on standard error when the file cannot be written.
 bool write_solution(const Settings& settings);
 
-// Whether the -o name can be used, tested before the instance is read: false, after writing the
-// reason on standard error, for a directory (or a name ending in a slash) and for the instance
-// file itself (the same name, or the same file under another name, a character device aside).
+// Whether the outputs of the run can be used, tested before the instance is read: false, after
+// writing the reason on standard error, when standard output is the instance file, and for an -o
+// name that is a directory (or ends in a slash), the instance file itself (the same name, or the
+// same file under another name, a character device aside), or anything Output_file refuses
+// (a block device, a socket, a file this process may not write, a folder where no file can be
+// made).
 bool solution_file_acceptable(const Settings& settings);

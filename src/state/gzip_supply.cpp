@@ -1,8 +1,9 @@
-// Decompression of gzip instance files with zlib. Reads: the compressed bytes of one open file.
-// Writes: the uncompressed bytes into the caller's block. Leaves: a reason in failure() when
-// the data cannot be read to their end.
+// Decompression of gzip input with zlib. Reads: the compressed bytes of one open file. Writes:
+// the uncompressed bytes into the caller's block. Leaves: a reason in failure() when the data
+// cannot be read to their end.
 #include "state/gzip_supply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -18,17 +19,25 @@ struct Gzip_supply::Stream {
     bool ready = false;
 };
 
+bool is_gzip_start(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
 bool starts_as_gzip(int fd) {
-    unsigned char magic[2];
+    char magic[2];
     ssize_t got = 0;
     do {
         got = ::pread(fd, magic, sizeof magic, 0);
     } while (got < 0 && errno == EINTR);
-    return got == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+    return got == 2 && is_gzip_start(std::string_view(magic, 2));
 }
 
-Gzip_supply::Gzip_supply(int fd)
-    : stream_(std::make_unique<Stream>()), fd_(fd), input_(std::make_unique_for_overwrite<char[]>(input_size)) {
+Gzip_supply::Gzip_supply(int fd, std::string_view leading)
+    : stream_(std::make_unique<Stream>()), fd_(fd), input_(std::max(input_size, leading.size())) {
+    if (!leading.empty()) std::memcpy(input_.data(), leading.data(), leading.size());
+    stream_->z.next_in = input_.data();
+    stream_->z.avail_in = static_cast<uInt>(leading.size());
     if (inflateInit2(&stream_->z, gzip_window_bits) != Z_OK) {
         failure_ = "not enough memory to decompress the gzip data";
         finished_ = true;
@@ -41,14 +50,22 @@ Gzip_supply::~Gzip_supply() {
     if (stream_->ready) inflateEnd(&stream_->z);
 }
 
-// Reads the next compressed bytes; false at the end of the file or on a read error.
+void Gzip_supply::fail(const std::string& what) {
+    if (failure_.empty()) failure_ = what;
+    finished_ = true;
+}
+
+// Reads more compressed bytes behind those not yet used, which move to the front; false at the
+// end of the file or on a read error.
 bool Gzip_supply::fill_input() {
     if (input_ended_) return false;
+    z_stream& z = stream_->z;
+    if (z.avail_in > 0) std::memmove(input_.data(), z.next_in, z.avail_in);
+    z.next_in = input_.data();
     for (;;) {
-        const ssize_t got = ::read(fd_, input_.get(), input_size);
+        const ssize_t got = ::read(fd_, input_.data() + z.avail_in, input_.size() - z.avail_in);
         if (got > 0) {
-            stream_->z.next_in = reinterpret_cast<Bytef*>(input_.get());
-            stream_->z.avail_in = static_cast<uInt>(got);
+            z.avail_in += static_cast<uInt>(got);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -58,10 +75,38 @@ bool Gzip_supply::fill_input() {
     }
 }
 
-// After the end of a member: true when another one follows, false at the end of the data.
+// After the end of a member: true when another one follows, false at the end of the data (the
+// end of the file, maybe after zero padding) or at a failure.
 bool Gzip_supply::start_next_member() {
-    if (stream_->z.avail_in == 0 && !fill_input()) return false;
-    inflateReset(&stream_->z);
+    z_stream& z = stream_->z;
+    bool padding = false;
+    for (;;) {
+        while (z.avail_in > 0 && *z.next_in == 0) {
+            ++z.next_in;
+            --z.avail_in;
+            padding = true;
+        }
+        if (z.avail_in >= 2 || (z.avail_in == 1 && (padding || *z.next_in != 0x1f))) break;
+        if (!fill_input()) {
+            if (!failure_.empty() || z.avail_in == 0) return false;
+            break;
+        }
+    }
+    const std::string after = "gzip member " + std::to_string(member_);
+    if (padding) {
+        fail("data after the zero padding that follows " + after + " (trailing garbage?)");
+        return false;
+    }
+    if (z.avail_in == 1 && *z.next_in == 0x1f) {
+        fail("the gzip data ends early (truncated file?)");
+        return false;
+    }
+    if (!is_gzip_start(std::string_view(reinterpret_cast<const char*>(z.next_in), z.avail_in))) {
+        fail("data after " + after + " that is not gzip data (trailing garbage?)");
+        return false;
+    }
+    inflateReset(&z);
+    ++member_;
     return true;
 }
 
@@ -69,11 +114,11 @@ std::size_t Gzip_supply::read(char* out, std::size_t capacity) {
     if (finished_) return 0;
     z_stream& z = stream_->z;
     z.next_out = reinterpret_cast<Bytef*>(out);
-    z.avail_out = static_cast<uInt>(capacity);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT32_MAX));
+    const uInt asked = z.avail_out;
     while (z.avail_out > 0) {
         if (z.avail_in == 0 && !fill_input()) {
-            if (failure_.empty()) failure_ = "the gzip data ends early (truncated file?)";
-            finished_ = true;
+            fail("the gzip data ends early (truncated file?)");
             break;
         }
         const int status = inflate(&z, Z_NO_FLUSH);
@@ -83,10 +128,13 @@ std::size_t Gzip_supply::read(char* out, std::size_t capacity) {
             break;
         }
         if (status == Z_OK || status == Z_BUF_ERROR) continue;
-        failure_ = status == Z_MEM_ERROR ? "not enough memory to decompress the gzip data"
-                                         : std::string("damaged gzip data: ") + (z.msg ? z.msg : "unreadable stream");
-        finished_ = true;
+        if (status == Z_MEM_ERROR) {
+            fail("not enough memory to decompress the gzip data");
+        } else {
+            const std::string member = member_ > 1 ? " in member " + std::to_string(member_) : "";
+            fail("damaged gzip data" + member + ": " + (z.msg ? z.msg : "unreadable stream"));
+        }
         break;
     }
-    return capacity - z.avail_out;
+    return asked - z.avail_out;
 }

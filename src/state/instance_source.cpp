@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,25 @@ static constexpr std::size_t chunk_size = std::size_t{1} << 16;
 
 static bool is_stream(const struct stat& status) {
     return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode);
+}
+
+// The descriptor number that a name of an open descriptor of this process stands for
+// (/dev/stdin, /dev/fd/N, /proc/self/fd/N), when that descriptor is open; else -1. Reading the
+// descriptor itself works where opening the name again is refused: a pipe of another user, or
+// a socket.
+static int held_descriptor(const std::string& file) {
+    int number = -1;
+    if (file == "/dev/stdin") {
+        number = STDIN_FILENO;
+    } else {
+        for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+            const std::string prefix = folder;
+            if (!file.starts_with(prefix) || file.size() == prefix.size() || file.size() > prefix.size() + 9) continue;
+            const std::string digits = file.substr(prefix.size());
+            if (digits.find_first_not_of("0123456789") == std::string::npos) number = std::stoi(digits);
+        }
+    }
+    return number >= 0 && ::fcntl(number, F_GETFD) != -1 ? number : -1;
 }
 
 static std::string temporary_folder() {
@@ -147,19 +167,34 @@ static std::string copy_stream(int in, int out, const std::string& folder) {
     return {};
 }
 
+// The stream to copy, open for reading: a duplicate of the descriptor that the name stands for,
+// else the named file opened. -1 with errno set when it cannot be opened.
+static int open_stream(const std::string& file) {
+    const int held = held_descriptor(file);
+    if (held >= 0) return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 // Reads the stream into a new temporary file and records it in prepared. Empty on success.
 static std::string copy_to_temporary(const std::string& file) {
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open_stream(file);
     if (in < 0) return std::string("cannot open: ") + std::strerror(errno);
     const std::string folder = temporary_folder();
     std::string path = folder + "/sparsecol-input-XXXXXX";
-    const int out = ::mkostemp(path.data(), O_CLOEXEC);
+    int out = -1;
+    int error = 0;
+    {
+        const Signals_held held;
+        out = ::mkostemp(path.data(), O_CLOEXEC);
+        if (out >= 0)
+            prepared.slot = keep_temporary(path.c_str());
+        else
+            error = errno;
+    }
     if (out < 0) {
-        const int error = errno;
         ::close(in);
         return "cannot keep a copy of the input in " + folder + ": " + std::strerror(error);
     }
-    prepared.slot = keep_temporary(path.c_str());
     prepared.path = path;
     std::string reason =
         prepared.slot < 0 ? "cannot keep a copy of the input: too many temporary files" : copy_stream(in, out, folder);
@@ -176,6 +211,11 @@ std::optional<std::string> prepare_instance(const std::string& file, std::string
     prepared.path = file;
     struct stat status = {};
     if (::stat(file.c_str(), &status) == 0 && is_stream(status)) {
+        if (S_ISSOCK(status.st_mode) && held_descriptor(file) < 0) {
+            reason = "is a socket: sparsecol reads a file, a pipe, a FIFO or a device (a socket only as a "
+                     "descriptor it is given, such as standard input)";
+            return std::nullopt;
+        }
         reason = copy_to_temporary(file);
         if (!reason.empty()) return std::nullopt;
     }

@@ -138,10 +138,22 @@ static std::vector<std::string> with_ancestors(const std::string& root, std::str
 
 // Room under a limit of which usage is taken already, page cache not counted as taken (it is
 // given back under pressure), this process's own resident memory not counted either (the
-// estimate covers it).
+// estimate covers it). The cache given is that of files on disk: tmpfs and shared memory pages
+// (a stream's copy in a TMPDIR on tmpfs, say) are counted as cache by the kernel but can only go
+// to swap, so they stay taken.
 static uint64_t room_under(uint64_t limit, uint64_t usage, uint64_t cache, uint64_t own) {
     const uint64_t others = usage > cache + own ? usage - cache - own : 0;
     return limit > others ? limit - others : 0;
+}
+
+// The page cache of the control group in dir that the kernel can give back without swap: the
+// cache it counts (the key "file" in version 2, "cache" in version 1) less its tmpfs and
+// shared memory pages ("shmem" in both).
+static uint64_t reclaimable_cache(const std::string& dir, const std::string& cache_key) {
+    const std::string stat = dir + "/memory.stat";
+    const uint64_t cache = stat_value(stat, cache_key);
+    const uint64_t shared = stat_value(stat, "shmem");
+    return cache > shared ? cache - shared : 0;
 }
 
 static void tighten_by_cgroups(Memory_room& room, uint64_t own) {
@@ -151,7 +163,7 @@ static void tighten_by_cgroups(Memory_room& room, uint64_t own) {
             const auto limit = file_number(dir + "/memory.max");
             if (!limit) continue;
             const uint64_t usage = file_number(dir + "/memory.current").value_or(0);
-            tighten(room, room_under(*limit, usage, stat_value(dir + "/memory.stat", "file"), own),
+            tighten(room, room_under(*limit, usage, reclaimable_cache(dir, "file"), own),
                     "control group memory.max of " + std::to_string(*limit / mebibyte) + " MB");
         }
     }
@@ -160,7 +172,7 @@ static void tighten_by_cgroups(Memory_room& room, uint64_t own) {
         const auto limit = file_number(dir + "/memory.limit_in_bytes");
         if (!limit || *limit >= (uint64_t{1} << 62)) continue;
         const uint64_t usage = file_number(dir + "/memory.usage_in_bytes").value_or(0);
-        tighten(room, room_under(*limit, usage, stat_value(dir + "/memory.stat", "cache"), own),
+        tighten(room, room_under(*limit, usage, reclaimable_cache(dir, "cache"), own),
                 "control group memory.limit_in_bytes of " + std::to_string(*limit / mebibyte) + " MB");
     }
 }

@@ -15,7 +15,8 @@ struct Memory_room {
 // The tightest of: the system's available memory, the memory limit of this process's control
 // group (version 2 memory.max or version 1 memory.limit_in_bytes, on every level), and the
 // address space and data segment limits (RLIMIT_AS, RLIMIT_DATA), each less what this process
-// already holds of it. Measured once, before the graph is sized.
+// already holds of it. Page cache counts as free room, tmpfs and shared memory pages do not (the
+// system's MemAvailable already leaves them out). Measured once, before the graph is sized.
 Memory_room measure_memory_room();
 
 // Bytes the whole run needs, at its largest, for n vertices and this many neighbour entries

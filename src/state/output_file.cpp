@@ -7,34 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// Keeps SIGINT, SIGTERM and SIGHUP waiting while it lives, so that a temporary file and its
-// record come and go together, whenever a signal arrives.
-class Signals_held {
-  public:
-    Signals_held() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~Signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    Signals_held(const Signals_held&) = delete;
-    Signals_held& operator=(const Signals_held&) = delete;
-
-  private:
-    sigset_t before_;
-};
-
-} // namespace
 
 static bool same_inode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -99,6 +75,41 @@ static void sync_folder(const std::string& folder) {
     close(descriptor);
 }
 
+// Whether the file may be written by this process as a shell redirection would find out (the
+// effective user's permission, a read-only file system); false with errno set when not.
+static bool may_write(const std::string& path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether the file is the root of a mount of its own (a file bound onto the name, as containers
+// receive their files), which no rename can replace.
+static bool is_mount_point(const std::string& path) {
+    struct statx file;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &file) == 0 &&
+        (file.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (file.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat named;
+    struct stat folder;
+    return stat(path.c_str(), &named) == 0 && stat(folder_of(path).c_str(), &folder) == 0 &&
+           named.st_dev != folder.st_dev;
+}
+
+// Whether a failure to make a file in a folder says that the folder may not be written, which a
+// file in it that may be written is not concerned by.
+static bool folder_refused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Why a name that exists is never written: a block device (a disk) or a socket; empty for the
+// others.
+static std::string never_written(const struct stat& file) {
+    if (S_ISBLK(file.st_mode)) return "is a block device: an output is written to a file, never to a disk";
+    if (S_ISSOCK(file.st_mode))
+        return "is a socket: an output is written to a file, a character device or a FIFO (to a socket only "
+               "as standard output)";
+    return {};
+}
+
 // Whether the stream's buffered text reached the file without an error at any point.
 static bool flushed(std::FILE* stream) {
     return std::fflush(stream) == 0 && !std::ferror(stream);
@@ -123,14 +134,59 @@ bool Output_file::open(const std::string& name) {
         if (S_ISDIR(file.st_mode)) return failed(EISDIR);
         if (is_file_of(STDOUT_FILENO, file)) return open_standard_stream(stdout);
         if (is_file_of(STDERR_FILENO, file)) return open_standard_stream(stderr);
+        if (!never_written(file).empty()) return failed(EINVAL);
         if (!S_ISREG(file.st_mode)) return open_in_place(name);
         const std::string target = end_of_links(name);
-        return target.empty() ? failed(errno) : open_replacement(target, &file);
+        if (target.empty() || !may_write(target)) return failed(errno);
+        if (is_mount_point(target)) return open_in_place_file(target);
+        if (open_replacement(target, &file)) return true;
+        return folder_refused(error_) ? open_in_place_file(target) : false;
     }
     if (errno != ENOENT) return failed(errno);
     // A new name, or a symbolic link to a name not yet taken: the file is made there.
     const std::string target = end_of_links(name);
     return target.empty() ? failed(errno) : open_replacement(target, nullptr);
+}
+
+// Makes a temporary file beside the target and removes it at once: whether open() could.
+bool Output_file::can_make_temporary_beside(const std::string& target) const {
+    std::string temporary = folder_of(target) + "/" + prefix_ + "XXXXXX";
+    int descriptor = -1;
+    int error = 0;
+    {
+        const Signals_held held;
+        descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            error = errno;
+        else
+            unlink(temporary.c_str());
+    }
+    if (descriptor < 0) {
+        errno = error;
+        return false;
+    }
+    close(descriptor);
+    return true;
+}
+
+std::string Output_file::refusal(const std::string& name, const std::string& cannot_write) const {
+    if (name == "-") return {};
+    const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
+    struct stat file;
+    if (stat(name.c_str(), &file) != 0) {
+        if (errno != ENOENT) return cannot(errno);
+        const std::string target = end_of_links(name);
+        if (target.empty() || !can_make_temporary_beside(target)) return cannot(errno);
+        return {};
+    }
+    if (S_ISDIR(file.st_mode)) return cannot(EISDIR);
+    if (is_file_of(STDOUT_FILENO, file) || is_file_of(STDERR_FILENO, file)) return {};
+    if (const std::string why = never_written(file); !why.empty()) return why;
+    const std::string target = S_ISREG(file.st_mode) ? end_of_links(name) : name;
+    if (target.empty() || !may_write(target)) return cannot(errno);
+    if (!S_ISREG(file.st_mode) || is_mount_point(target) || can_make_temporary_beside(target) || folder_refused(errno))
+        return {};
+    return cannot(errno);
 }
 
 bool Output_file::open_standard_stream(std::FILE* stream) {
@@ -147,6 +203,13 @@ bool Output_file::open_in_place(const std::string& name) {
     const int error = errno;
     close(descriptor);
     return failed(error);
+}
+
+bool Output_file::open_in_place_file(const std::string& target) {
+    error_ = 0;
+    if (!open_in_place(target)) return false;
+    truncate_at_commit_ = true;
+    return true;
 }
 
 bool Output_file::open_replacement(const std::string& target, const struct stat* replaced) {
@@ -179,6 +242,16 @@ bool Output_file::commit() {
     const bool written = flushed(stream);
     const int error = errno;
     if (standard_stream_) return written || failed(error);
+    if (written && truncate_at_commit_) {
+        // Written over the file from its start: the old text past the new end goes, then the
+        // whole reaches the disk.
+        const off_t end = ftello(stream);
+        if (end < 0 || ftruncate(fileno(stream), end) != 0 || fsync(fileno(stream)) != 0) {
+            const int failure = errno;
+            std::fclose(stream);
+            return failed(failure);
+        }
+    }
     const bool closed = std::fclose(stream) == 0;
     if (!written) return failed(error);
     return closed || failed(errno);

@@ -2,14 +2,19 @@
 // outputs alike:
 // - "-", and any name of the file that standard output (or standard error) already writes to,
 //   is that stream: the text follows what the process wrote there before;
-// - a name of something that exists and is not a regular file (a character device, a FIFO, a
-//   socket) is opened and written in place, never replaced; a FIFO blocks until a reader opens it;
+// - a character device or a FIFO is opened and written in place, never replaced; a FIFO blocks
+//   until a reader opens it;
 // - a regular file, or a name not yet taken, is written to a temporary file beside it, flushed
 //   to disk and renamed over it, so that a reader or a crash sees the old file or the new one,
 //   never a part of it. The new file keeps the permission bits (and, where allowed, the owner)
 //   of the file it replaces. A symbolic link is followed to the file it names, which is replaced
-//   while the link stays;
-// - a directory is refused with EISDIR.
+//   while the link stays. A file that this process may not write (as a shell redirection finds
+//   out: its write permission, a read-only file system) is refused, although a rename could
+//   replace it. Where a rename cannot work but the file may be written, it is written in place,
+//   from its start, and cut at the new end: a file mounted onto its name (a bind mount), or a
+//   file in a folder that this process may not write;
+// - a directory is refused with EISDIR; a block device and a socket with EINVAL (refusal()
+//   tells why).
 // The user's file is never removed: on failure only the temporary file goes. The temporary file
 // is recorded with keep_temporary, so that a signal that ends the process removes it too.
 #pragma once
@@ -30,6 +35,11 @@ class Output_file {
     // Opens the output that name names. False, with error() set to an errno value, when it
     // cannot be opened.
     bool open(const std::string& name);
+    // What would keep open() from opening the output, found out without writing anything (a
+    // temporary file is made and removed at once), so that a program can refuse the name before
+    // its work: "is a block device: ...", or cannot_write followed by ": <errno text>"; empty
+    // when nothing stands against it. A FIFO is not opened, so not waited for.
+    std::string refusal(const std::string& name, const std::string& cannot_write) const;
     // The stream to write to, between a successful open() and commit().
     std::FILE* stream() const { return stream_; }
     // Ends the output: flushes it and, for a temporary file, syncs it to disk and renames it
@@ -42,6 +52,8 @@ class Output_file {
   private:
     bool open_standard_stream(std::FILE* stream);
     bool open_in_place(const std::string& name);
+    bool open_in_place_file(const std::string& target);
+    bool can_make_temporary_beside(const std::string& target) const;
     bool open_replacement(const std::string& target, const struct stat* replaced);
     bool commit_replacement();
     void drop_temporary();
@@ -50,8 +62,9 @@ class Output_file {
     std::string prefix_;
     std::FILE* stream_ = nullptr;
     bool standard_stream_ = false;
-    std::string target_;    // the file the temporary file is renamed over
-    std::string temporary_; // empty unless a temporary file exists
+    bool truncate_at_commit_ = false; // a regular file written in place
+    std::string target_;              // the file the temporary file is renamed over
+    std::string temporary_;           // empty unless a temporary file exists
     int temporary_slot_ = -1;
     int error_ = 0;
 };

@@ -4,9 +4,9 @@
 #include "state/temporary_files.h"
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 static constexpr int slot_count = 4;
@@ -36,4 +36,45 @@ void remove_temporaries() {
         slot_used[slot] = 0;
         unlink(slot_path[slot]);
     }
+}
+
+sigset_t ending_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                    SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT})
+        sigaddset(&signals, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&signals, signal_number);
+    return signals;
+}
+
+void end_by_signal(int signal_number) {
+    remove_temporaries();
+    std::signal(signal_number, SIG_DFL);
+    // The signal is held while its handler runs: raised, it ends the process as the handler
+    // returns.
+    std::raise(signal_number);
+}
+
+void remove_temporaries_on_signals() {
+    struct sigaction action = {};
+    action.sa_handler = end_by_signal;
+    action.sa_mask = ending_signals();
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        struct sigaction before = {};
+        if (sigismember(&action.sa_mask, signal_number) != 1 || sigaction(signal_number, nullptr, &before) != 0)
+            continue;
+        // A signal that the process was started with ignored (SIGHUP under nohup) stays ignored.
+        const bool by_default = (before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL;
+        if (by_default) sigaction(signal_number, &action, nullptr);
+    }
+}
+
+Signals_held::Signals_held() {
+    const sigset_t held = ending_signals();
+    sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+Signals_held::~Signals_held() {
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
 }

@@ -1,6 +1,7 @@
 // sparsecol-check, the independent verifier of solution files, seen from outside: hand-made
 // solution files with one fault each, the instance files that the solver refuses, gzip
 // instances and the command line.
+#include "sanitizer_build.h"
 #include "support/run_binary.h"
 #include "support/test_graph.h"
 
@@ -107,6 +108,16 @@ TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
         {"garbage: a number with a tail", replaced("l 4 1", "l 4 1x"), garbage_on(7), 1},
         {"garbage: s without col", replaced("s col 3", "s colour 3"), garbage_on(2), 1},
         {"garbage: a longer tag", replaced("l 4 1", "ll 4 1"), garbage_on(7), 1},
+        {"a bound without the clique that shows it", colouring,
+         "invalid: {S}:3: b 3 claims a clique bound that no clique in the file shows (no k line)", 1},
+        {"a bound of 0 without a clique", replaced("b 3", "b 0").substr(0, colouring.size()),
+         "valid: 3 colours, clique size 0", 0},
+        {"a comment line of 200 kB", "c " + std::string(200'000, 'x') + "\n" + good,
+         "valid: 3 colours, clique size 3, optimal (proved)", 0},
+        {"a line of 100 kB that is not a comment", replaced("l 4 1", "l 4 1" + std::string(100'000, ' ')),
+         "invalid: {S}:7: line longer than 65536 bytes: not a line of a solution file (c ..., s col K, b B, l V C, "
+         "k S or q V)",
+         1},
     };
     const std::string solution = write_temp_file("");
     for (const Fault_row& row : rows) {
@@ -194,7 +205,8 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
         } else {
             EXPECT_EQ(check.status, 2);
             // A refusal for memory names the solver's estimate of its whole run and the room it
-            // measured at that moment; the checker, which holds far less, gives its own figures.
+            // measured at that moment; the checker admits by the same rules, with the room it
+            // measures itself.
             const std::size_t memory = reason.find(": not enough memory");
             if (memory != std::string::npos)
                 EXPECT_EQ(check.out.substr(0, memory + 19), reason.substr(0, memory + 19));
@@ -210,7 +222,11 @@ TEST(Checker, ReadsEveryInstanceAsTheSolverDoes) {
         std::string expected = check.out;
         for (std::size_t at; (at = expected.find(file)) != std::string::npos;)
             expected.replace(at, file.size(), compressed);
-        EXPECT_EQ(from_gzip.out, expected);
+        // The room that a refusal for memory names is measured anew by each run.
+        const auto before_room = [](const std::string& out) {
+            return out.substr(0, out.find(", this process may use"));
+        };
+        EXPECT_EQ(before_room(from_gzip.out), before_room(expected));
         EXPECT_EQ(from_gzip.status, check.status);
     }
     unlink(solution.c_str());
@@ -224,6 +240,19 @@ TEST(Checker, LooksAtTheFirstMebibyteOfALineAsTheSolverDoes) {
     const std::string solution = write_temp_file("");
     ASSERT_EQ(run_sparsecol({"-f", file, "-t", "0", "-o", solution}).status, 0);
     EXPECT_EQ(run_check(file, solution).out, "valid: 2 colours, clique size 2, optimal (proved)\n");
+}
+
+// A solution file of a few hundred kilobytes that holds one comment line of 300 MB is read in
+// a bounded amount of memory (here, an address space of 200 MB).
+TEST(Checker, AGzipBombOfACommentLineIsReadInBoundedMemory) {
+    if (sanitizer_build) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    const std::string bomb = gzipped("c " + std::string(300'000'000, 'x') + "\n" + good);
+    const std::string script =
+        std::string("ulimit -v 200000; exec '") + SPARSECOL_CHECK_BINARY + "' '" + graph + "' '" + bomb + "'";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    unlink(bomb.c_str());
+    EXPECT_EQ(run.out, "valid: 3 colours, clique size 3, optimal (proved)\n") << run.err;
+    EXPECT_EQ(run.status, 0);
 }
 
 // Damaged gzip data is refused by both, with the same reason on the same line; two members
@@ -262,6 +291,57 @@ TEST(Checker, DamagedGzipIsRefusedAsTheSolverRefusesIt) {
     const std::string two_members =
         write_temp_file(file_text(gzipped(text.substr(0, 30))) + file_text(gzipped(text.substr(30))));
     EXPECT_EQ(run_check(two_members, solution).out, "valid: 3 colours, clique size 3, optimal (proved)\n");
+}
+
+// What follows the last gzip member decides alike for the solver, the checker and the converter,
+// as for gzip -t: zero padding and further members are read, anything else is refused, a lone
+// first byte of a member as a truncated file.
+TEST(Checker, GzipEndsAsGzipTestSaysForTheSolverTheCheckerAndTheConverter) {
+    struct Row {
+        const char* after;
+        std::string bytes;
+        const char* reason; // empty: accepted
+    };
+    const auto packed = [](const std::string& text) {
+        const std::string path = gzipped(text);
+        const std::string bytes = file_text(path);
+        unlink(path.c_str());
+        return bytes;
+    };
+    const std::string graph_gzip = packed(file_text(graph));
+    const std::string list_gzip = packed("1 2\n2 3\n");
+    const std::vector<Row> rows = {
+        {"nothing", "", ""},
+        {"zero padding", std::string(512, '\0'), ""},
+        {"one byte of junk", "x", "data after gzip member 1 that is not gzip data (trailing garbage?)"},
+        {"junk behind zero padding", std::string("\0\0x", 3),
+         "data after the zero padding that follows gzip member 1 (trailing garbage?)"},
+        {"the first byte of a member", "\x1f", "the gzip data ends early (truncated file?)"},
+    };
+    const std::string solution = write_temp_file(good);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.after);
+        const std::string instance = write_temp_file(graph_gzip + row.bytes);
+        const std::string list = write_temp_file(list_gzip + row.bytes);
+        const Run_result solver = run_sparsecol({"-f", instance, "-t", "0"});
+        const Run_result check = run_check(instance, solution);
+        const Run_result convert = run_sparsecol({list}, SPARSECOL_CONVERT_BINARY);
+        if (*row.reason == '\0') {
+            EXPECT_EQ(solver.status, 0) << solver.err;
+            EXPECT_EQ(check.out, "valid: 3 colours, clique size 3, optimal (proved)\n");
+            EXPECT_EQ(convert.status, 0) << convert.err;
+        } else {
+            EXPECT_EQ(solver.status, 1);
+            EXPECT_NE(solver.err.find(std::string(": ") + row.reason + "\n"), std::string::npos) << solver.err;
+            EXPECT_EQ(check.status, 2);
+            EXPECT_NE(check.out.find(std::string(": ") + row.reason + "\n"), std::string::npos) << check.out;
+            EXPECT_EQ(convert.status, 1);
+            EXPECT_EQ(convert.err, "sparsecol-convert: " + list + ": " + row.reason + "\n");
+        }
+        unlink(instance.c_str());
+        unlink(list.c_str());
+    }
+    unlink(solution.c_str());
 }
 
 TEST(Checker, CommandLine) {

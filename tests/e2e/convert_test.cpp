@@ -2,6 +2,7 @@
 // file and a METIS file (plain or gzip) comes out as the same edges, which sparsecol then
 // colours; ids are renumbered with their map; loops and repeats are counted; bad input is
 // refused with the file and line.
+#include "sanitizer_build.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -506,7 +507,11 @@ TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
          {": plain (gzip), 4 vertices, 4 edges" + done},
          0,
          "p edge 4 4\ne 1 2\ne 1 4\ne 2 3\ne 3 4\n"},
-        {"damaged-second-member.gz", first + damaged, {": bad gzip data in member 2: incorrect length check"}, 1, ""},
+        {"damaged-second-member.gz",
+         first + damaged,
+         {": damaged gzip data in member 2: incorrect length check"},
+         1,
+         ""},
         {"trailing-garbage.gz",
          first + "garbage\n",
          {": data after gzip member 1 that is not gzip data (trailing garbage?)"},
@@ -555,6 +560,19 @@ TEST_F(Convert, FilesAsPeopleHaveThemAreReadAsTheyAreMeant) {
          1,
          ""},
         {"one-vertex.graph", "1 0\n\n\n1\n", {":4: more vertex lines than the 1 vertex of the header"}, 1, ""},
+        // No line takes more memory than a MiB, beyond which a comment line is cut and any other
+        // refused (a METIS vertex line, as star.txt's, lists all its neighbours however many).
+        {"long-comment.txt",
+         "# " + std::string(20'000'000, 'x') + "\n1 2\n2 3\n",
+         {": snap, 3 vertices, 2 edges" + done},
+         0,
+         "p edge 3 2\ne 1 2\ne 2 3\n"},
+        {"long-line.txt",
+         std::string(20'000'000, 'x') + "\n1 2\n",
+         {":1: line longer than 1 MiB that is not a comment line (# or %): no line of this format is (read as plain "
+          "edge list; -F chooses the format)"},
+         1,
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -662,6 +680,19 @@ TEST_F(Convert, BadInputIsRefusedNamingTheFileAndLine) {
     }
 }
 
+// An input of a few hundred kilobytes that holds one comment line of 300 MB is read in a
+// bounded amount of memory (here, an address space of 200 MB).
+TEST_F(Convert, AGzipBombOfACommentLineIsReadInBoundedMemory) {
+    if (sanitizer_build) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    const std::string bomb = write_gzip("bomb.txt.gz", "# " + std::string(300'000'000, 'x') + "\n1 2\n2 3\n");
+    const std::string out = path("bomb.col");
+    const std::string script =
+        std::string("ulimit -v 200000; exec '") + SPARSECOL_CONVERT_BINARY + "' -o '" + out + "' '" + bomb + "'";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(without_comments(slurp(out)), "p edge 3 2\ne 1 2\ne 2 3\n");
+}
+
 TEST_F(Convert, DamagedGzipAndMissingFilesAreRefused) {
     std::string lines;
     for (int i = 1; i <= 2000; ++i) lines += std::to_string(i) + " " + std::to_string(i + 1) + "\n";
@@ -707,7 +738,7 @@ TEST_F(Convert, CommandLine) {
         EXPECT_TRUE(run.err.starts_with(std::string("sparsecol-convert: ") + row.reason + "\nusage: ")) << run.err;
     }
 
-    // -F auto is the default; an unwritable output is an error after the input was read.
+    // -F auto is the default; an unwritable output is refused before the input is read.
     const Run_result automatic = convert({"-F", "auto", fixture("convert/petersen.mtx")});
     EXPECT_EQ(automatic.status, 0);
     const Run_result unwritable = convert({"-o", path("no-folder/out.col"), fixture("convert/petersen.mtx")});

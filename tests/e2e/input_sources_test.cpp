@@ -1,5 +1,6 @@
-// The instance given as something other than a plain file that can be read twice: a pipe, a
-// process substitution, a FIFO, gzip data (whole, in two members, truncated, damaged), a bad
+// The instance given as something other than a plain file that can be read twice: a pipe (also
+// one that another user cannot open again by name), a socket as standard input, a process
+// substitution, a FIFO, gzip data (whole, in two members, truncated, damaged), a bad
 // edge behind a line of 2 MB (its line number as in the text), a file or a stream whose first
 // line is 100 MB long, a stream of 100 MB without a line feed, /dev/zero, and a file replaced or
 // rewritten while the run goes on. Each row runs one shell command; the streams are copied into the
@@ -7,15 +8,24 @@
 // bounded only as a limit of address space (ulimit -v), not measured.
 #include "sanitizer_build.h"
 #include "support/run_binary.h"
+#include "support/test_graph.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
+
+extern char** environ;
 
 namespace {
 
@@ -64,6 +74,7 @@ struct Source_row {
     std::string err_part;
     int status = 0;
     bool needs_address_limit = false;
+    bool as_other_user = false; // run as nobody, which only root can do
 };
 
 std::string quoted(const fs::path& path) {
@@ -120,6 +131,10 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
         same("FIFO whose writer finishes", "/bin/sh",
              "mkfifo " + quoted(dir / "fifo") + " && { cat " + quoted(plain) + " > " + quoted(dir / "fifo") +
                  " & } && " + bin + " -f " + quoted(dir / "fifo") + options),
+        // The pipe belongs to root; nobody cannot open it again by its name, only read it.
+        {"pipe into /dev/stdin of a user other than root", "/bin/sh",
+         "cat " + quoted(plain) + " | " + as_other_user() + bin + " -f /dev/stdin" + options, true, "", "", 0, false,
+         true},
         same("/dev/stdin redirected from the file", "/bin/sh",
              bin + " -f /dev/stdin" + options + " < " + quoted(plain)),
         same("gzip file without .gz in its name", "/bin/sh", bin + " -f " + quoted(dir / "packed") + options),
@@ -162,11 +177,23 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
                 "in_file error\n", "sparsecol: " + rewritten.string() + ": the file changed while it was being read"),
     };
 
+    const bool other_user = can_run_as_other_user();
+    if (other_user) {
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(dir / "tmp", fs::perms::all);
+    }
     const Run_result reference = run_sparsecol({"-f", plain.string(), "-s", "1", "-t", "0"});
     ASSERT_EQ(reference.status, 0) << reference.err;
     for (const Source_row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.needs_address_limit && sanitizer_build) continue; // the sanitizers reserve far more
+        if (row.as_other_user && !other_user) {
+            std::printf("[ SKIPPED  ] %s: it runs as nobody, which needs setpriv and an executable that nobody "
+                        "may run\n",
+                        row.name.c_str());
+            continue;
+        }
         const Run_result run = run_sparsecol({"-c", row.script}, row.shell);
         if (row.same_as_plain) {
             EXPECT_EQ(run.status, 0) << run.err;
@@ -179,4 +206,40 @@ TEST(InputSources, EveryKindOfPathReadsLikeThePlainFile) {
         }
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "a copy of the input was left behind";
     }
+}
+
+// Standard input that is a socket (as inetd or systemd give it) is read through the descriptor
+// held: a socket cannot be opened again by a name.
+TEST(InputSources, SocketAsStandardInputReadsLikeThePlainFile) {
+    const std::string text = slurp(fixture("planted-4-colouring-40.col"));
+    const Run_result reference = run_sparsecol({"-f", fixture("planted-4-colouring-40.col"), "-s", "1", "-t", "0"});
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::string out_path = write_temp_file("");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_TRUNC, 0);
+    const std::string binary = SPARSECOL_BINARY;
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str()),
+                               const_cast<char*>("-f"),
+                               const_cast<char*>("/dev/stdin"),
+                               const_cast<char*>("-s"),
+                               const_cast<char*>("1"),
+                               const_cast<char*>("-t"),
+                               const_cast<char*>("0"),
+                               nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    EXPECT_EQ(write(ends[0], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[0]);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+    EXPECT_EQ(without_times(slurp(out_path)), without_times(reference.out));
+    unlink(out_path.c_str());
 }

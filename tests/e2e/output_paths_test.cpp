@@ -1,6 +1,8 @@
 // Output paths as users name them, through the built executables: devices, standard output, a
-// FIFO and symbolic links for -o, the instance file as -o, the converter's outputs over its
-// input and over device nodes, a closed standard output, and a signal while the graph is read.
+// FIFO and symbolic links for -o, the instance file as -o or as standard output, files that
+// another user than root may not replace, a bind mount, a block device and a socket, the
+// converter's outputs over its input and over device nodes, a closed standard output, and the
+// signals that end the process while the graph is read.
 // Every file, node and link is made in a folder of the test's own; no system path is a target.
 #include "support/run_binary.h"
 
@@ -9,14 +11,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +88,35 @@ Run_result run_shell(const std::string& prefix, const std::string& binary, const
 
 Run_result solve(const std::vector<std::string>& args) {
     return run_sparsecol(args);
+}
+
+// Lets a user other than root reach the folder's files, for a row that runs as one; false where
+// none can run.
+bool open_folder_to_other_user(const Folder& folder) {
+    return can_run_as_other_user() && chmod(folder.root.c_str(), 0755) == 0;
+}
+
+Run_result solve_as_other_user(const std::vector<std::string>& args) {
+    std::string command = "exec " + as_other_user() + "'" + SPARSECOL_BINARY + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    return run_sparsecol({"-c", command}, "/bin/sh");
+}
+
+// A Unix socket bound at the path (the path stays when the socket is closed).
+bool make_socket(const std::string& path) {
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (descriptor < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const bool bound = bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(descriptor);
+    return bound;
+}
+
+bool is_block_device(const std::string& path) {
+    struct stat file;
+    return lstat(path.c_str(), &file) == 0 && S_ISBLK(file.st_mode);
 }
 Run_result convert(const std::vector<std::string>& args) {
     return run_sparsecol(args, SPARSECOL_CONVERT_BINARY);
@@ -242,6 +278,101 @@ const Path_case path_cases[] = {
      },
      1, "-m and -o name the same file",
      [](const Folder& folder, const Run_result&) { EXPECT_EQ(slurp(folder / "X"), "kept\n"); }},
+    {"standard output appended to the instance file: refused before reading", nothing_to_prepare,
+     [](const Folder& folder) {
+         return run_shell("exec >>'" + folder / "g.col" + "';", SPARSECOL_BINARY, {"-f", folder / "g.col", "-o", "-"});
+     },
+     1, "g.col: is also standard output: the report would be written into the instance file",
+     [](const Folder& folder, const Run_result&) { EXPECT_EQ(slurp(folder / "g.col"), triangle); }},
+    {"-o onto a write-protected file, as a user other than root: refused before reading",
+     [](const Folder& folder) {
+         folder.write("keep.sol", "kept\n");
+         return open_folder_to_other_user(folder) && chmod((folder / "keep.sol").c_str(), 0444) == 0 &&
+                chmod((folder / "g.col").c_str(), 0644) == 0 && chmod(folder.root.c_str(), 0777) == 0;
+     },
+     [](const Folder& folder) {
+         return solve_as_other_user({"-f", folder / "g.col", "-o", folder / "keep.sol"});
+     },
+     1, "keep.sol: cannot write the solution: Permission denied",
+     [](const Folder& folder, const Run_result& run) {
+         EXPECT_EQ(run.out, "");
+         EXPECT_EQ(slurp(folder / "keep.sol"), "kept\n");
+     }},
+    {"-o onto a writable file in a folder that may not be written, as a user other than root: written in place",
+     [](const Folder& folder) {
+         fs::create_directory(folder / "fixed");
+         folder.write("fixed/s.sol", std::string(5000, 'o') + "\n");
+         return open_folder_to_other_user(folder) && chmod((folder / "fixed/s.sol").c_str(), 0666) == 0 &&
+                chmod((folder / "fixed").c_str(), 0555) == 0 && chmod((folder / "g.col").c_str(), 0644) == 0;
+     },
+     [](const Folder& folder) {
+         return solve_as_other_user({"-f", folder / "g.col", "-o", folder / "fixed/s.sol"});
+     },
+     0, "",
+     [](const Folder& folder, const Run_result&) {
+         const std::string text = slurp(folder / "fixed/s.sol");
+         EXPECT_TRUE(text.starts_with("c solution of sparsecol\n")) << text;
+         EXPECT_EQ(text.find('o' + std::string(10, 'o')), std::string::npos) << "the old text was not cut off";
+         EXPECT_EQ(std::distance(fs::directory_iterator(folder / "fixed"), fs::directory_iterator()), 1)
+             << "a file was made beside it";
+         chmod((folder / "fixed").c_str(), 0755); // for the folder's removal by a user other than root
+     }},
+    {"-o onto a file bound onto its name (a bind mount): written in place, the mount stays",
+     [](const Folder& folder) {
+         folder.write("source.sol", std::string(5000, 'o') + "\n");
+         folder.write("bound.sol", "");
+         return mount((folder / "source.sol").c_str(), (folder / "bound.sol").c_str(), nullptr, MS_BIND, nullptr) == 0;
+     },
+     solve_into("bound.sol"), 0, "",
+     [](const Folder& folder, const Run_result&) {
+         const std::string text = slurp(folder / "source.sol");
+         EXPECT_NE(text.find(solution_part), std::string::npos) << text;
+         EXPECT_EQ(text.find('o' + std::string(10, 'o')), std::string::npos) << "the old text was not cut off";
+         EXPECT_EQ(umount((folder / "bound.sol").c_str()), 0) << "the mount went";
+     }},
+    {"-o onto a block device: refused before reading, the node stays",
+     [](const Folder& folder) {
+         // An unassigned device number: even a wrong open would find no disk behind it.
+         return mknod((folder / "disk").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+     },
+     solve_into("disk"), 1, "disk: is a block device: an output is written to a file, never to a disk",
+     [](const Folder& folder, const Run_result& run) {
+         EXPECT_EQ(run.out, "");
+         EXPECT_TRUE(is_block_device(folder / "disk"));
+     }},
+    {"-o onto a Unix socket: refused before reading",
+     [](const Folder& folder) { return make_socket(folder / "socket"); }, solve_into("socket"), 1,
+     "socket: is a socket: an output is written to a file, a character device or a FIFO",
+     [](const Folder&, const Run_result& run) { EXPECT_EQ(run.out, ""); }},
+    {"-f a Unix socket: refused", [](const Folder& folder) { return make_socket(folder / "socket"); },
+     [](const Folder& folder) {
+         return solve({"-f", folder / "socket"});
+     },
+     1, "socket: is a socket: sparsecol reads a file, a pipe, a FIFO or a device",
+     [](const Folder&, const Run_result& run) { EXPECT_EQ(run.out, "in_file error\n"); }},
+    {"converter -m onto its input: refused",
+     [](const Folder& folder) {
+         folder.write("E.txt", "1 2\n");
+         return always;
+     },
+     [](const Folder& folder) {
+         return convert({"-m", folder / "E.txt", "-o", folder / "E.col", folder / "E.txt"});
+     },
+     1, "-m names the input file",
+     [](const Folder& folder, const Run_result&) {
+         EXPECT_EQ(slurp(folder / "E.txt"), "1 2\n");
+         EXPECT_FALSE(fs::exists(folder / "E.col"));
+     }},
+    {"converter -o onto a block device: refused before reading",
+     [](const Folder& folder) {
+         folder.write("E.txt", "1 2\n");
+         return mknod((folder / "disk").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+     },
+     [](const Folder& folder) {
+         return convert({"-o", folder / "disk", folder / "E.txt"});
+     },
+     1, "disk: is a block device",
+     [](const Folder& folder, const Run_result&) { EXPECT_TRUE(is_block_device(folder / "disk")); }},
     {"converter -o \"\": refused",
      [](const Folder& folder) {
          folder.write("E.txt", "1 2\n");
@@ -259,7 +390,9 @@ TEST(OutputPaths, EachKindOfPathIsWrittenAsItsUserExpects) {
         const Folder folder;
         folder.write("g.col", triangle);
         if (!row.prepare(folder)) {
-            std::printf("[ SKIPPED  ] %s: cannot make its files here\n", row.what);
+            std::printf(
+                "[ SKIPPED  ] %s: cannot make its files here (a device node, a mount or another user needs root)\n",
+                row.what);
             continue;
         }
         const Run_result run = row.run(folder);
@@ -340,6 +473,93 @@ TEST(OutputPaths, SigintWhileTheGraphIsReadEndsTheProcessWithStatus130) {
     EXPECT_EQ(128 + WTERMSIG(wait_status), 130);
     EXPECT_EQ(slurp(out_path), "p edge 10000 10000000\n");
     EXPECT_EQ(slurp(err_path), "sparsecol: interrupted before the search had a colouring: no report\n");
+}
+
+// A solver started on a stream that never ends, which it copies into the folder's tmp/: the test
+// holds the pipe's other end open and waits until the copy holds what it wrote.
+struct Copying_solver {
+    pid_t pid = 0;
+    int pipe_end = -1;
+    std::string err_path;
+};
+
+Copying_solver start_copying(const Folder& folder) {
+    Copying_solver solver;
+    fs::create_directory(folder.root / "tmp");
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const std::string binary = SPARSECOL_BINARY;
+    solver.err_path = folder / "err";
+    const std::string tmpdir = "TMPDIR=" + folder / "tmp";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, solver.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str()), const_cast<char*>("-f"),
+                               const_cast<char*>("/dev/stdin"), nullptr};
+    std::vector<char*> env = {const_cast<char*>(tmpdir.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&solver.pid, binary.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    solver.pipe_end = ends[1];
+    const std::string start = "c a stream that goes on\np edge 3 3\ne 1 2\n";
+    EXPECT_EQ(write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto copied = [&] {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.root / "tmp"))
+            if (entry.file_size() == start.size()) return true;
+        return false;
+    };
+    while (!copied() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(copied()) << "no copy of the stream";
+    return solver;
+}
+
+// Every signal whose default action ends the process ends it so, and the copy of the stream goes
+// with it; SIGINT and SIGTERM also say that there was nothing to report yet.
+TEST(OutputPaths, EverySignalThatEndsTheProcessRemovesTheCopyOfAStream) {
+    // The signals that dump core (SIGQUIT, SIGXCPU) dump none here.
+    const struct rlimit no_core = {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    const bool cores_piped = slurp("/proc/sys/kernel/core_pattern").starts_with("|");
+    for (const int signal_number :
+         {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN + 1}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        if (cores_piped && (signal_number == SIGQUIT || signal_number == SIGXCPU)) continue;
+        const Folder folder;
+        const Copying_solver solver = start_copying(folder);
+        kill(solver.pid, signal_number);
+        int wait_status = 0;
+        waitpid(solver.pid, &wait_status, 0);
+        close(solver.pipe_end);
+        ASSERT_TRUE(WIFSIGNALED(wait_status));
+        EXPECT_EQ(WTERMSIG(wait_status), signal_number);
+        EXPECT_TRUE(fs::is_empty(folder.root / "tmp")) << "the copy of the stream was left behind";
+        const bool stops_the_search = signal_number == SIGINT || signal_number == SIGTERM;
+        EXPECT_EQ(slurp(solver.err_path),
+                  stops_the_search ? "sparsecol: interrupted before the search had a colouring: no report\n" : "");
+    }
+}
+
+// A signal that the solver was started with ignored (SIGHUP under nohup) stays ignored: the run
+// goes on, and ends only when its input does.
+TEST(OutputPaths, ASignalIgnoredAtTheStartStaysIgnored) {
+    const Folder folder;
+    std::signal(SIGHUP, SIG_IGN);
+    const Copying_solver solver = start_copying(folder);
+    std::signal(SIGHUP, SIG_DFL);
+    kill(solver.pid, SIGHUP);
+    const std::string rest = "e 2 3\ne 1 3\n";
+    EXPECT_EQ(write(solver.pipe_end, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(solver.pipe_end);
+    int wait_status = 0;
+    waitpid(solver.pid, &wait_status, 0);
+    ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+    EXPECT_EQ(WEXITSTATUS(wait_status), 0) << slurp(solver.err_path);
+    EXPECT_TRUE(fs::is_empty(folder.root / "tmp"));
 }
 
 } // namespace

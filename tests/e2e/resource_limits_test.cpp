@@ -8,7 +8,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +63,138 @@ TEST(ResourceLimits, HeaderAnnouncingMoreVerticesThanFitIsAnInputError) {
         EXPECT_TRUE(run.err.find("(address space limit (RLIMIT_AS, ulimit -v) of 976 MB)") != std::string::npos ||
                     run.err.find("(available memory)") != std::string::npos)
             << run.err;
+        // The checker admits by the same rules, so refuses the same header in the same words.
+        const std::string solution = write_temp_file("s col 1\nl 1 1\nl 2 1\n");
+        const std::string header_only = write_temp_file(row.header);
+        const Run_result check =
+            run_sparsecol({"-c", std::string("ulimit -v 1000000; exec '") + SPARSECOL_CHECK_BINARY + "' '" +
+                                     header_only + "' '" + solution + "'"},
+                          "/bin/sh");
+        unlink(solution.c_str());
+        unlink(header_only.c_str());
+        EXPECT_EQ(check.status, 2) << check.out << check.err;
+        EXPECT_TRUE(check.out.starts_with("error: " + header_only + ":1: not enough memory: the run needs"))
+            << check.out;
+        EXPECT_TRUE(check.out.find("(address space limit (RLIMIT_AS, ulimit -v) of 976 MB)") != std::string::npos ||
+                    check.out.find("(available memory)") != std::string::npos)
+            << check.out;
     }
+}
+
+// A memory control group of its own, made under the one this process is in, for the commands
+// that join it; removed at the end. Where none can be made (not root, no memory controller
+// that a child can be made under), ready() is false.
+class Memory_cgroup {
+  public:
+    explicit Memory_cgroup(uint64_t limit) {
+        std::ifstream in("/proc/self/cgroup");
+        std::string version1;
+        std::string version2;
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t first = line.find(':');
+            const std::size_t second = line.find(':', first + 1);
+            if (first == std::string::npos || second == std::string::npos) continue;
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (controllers == "memory" || controllers.find("memory,") != std::string::npos ||
+                controllers.find(",memory") != std::string::npos)
+                version1 = "/sys/fs/cgroup/memory" + line.substr(second + 1);
+            if (controllers.empty()) version2 = "/sys/fs/cgroup" + line.substr(second + 1);
+        }
+        const std::string name = "/sparsecol-test-" + std::to_string(getpid());
+        if (!version1.empty() && make(version1 + name, "memory.limit_in_bytes", limit)) return;
+        if (!version2.empty()) make(version2 + name, "memory.max", limit);
+    }
+    ~Memory_cgroup() {
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+    Memory_cgroup(const Memory_cgroup&) = delete;
+    Memory_cgroup& operator=(const Memory_cgroup&) = delete;
+
+    bool ready() const { return !dir_.empty(); }
+    // The start of a shell command line that runs the rest of the line in the group: a shell
+    // of its own ($$ in a pipeline or a subshell is the outer shell) that moves itself into it.
+    std::string join() const { return "sh -c 'echo $$ > \"$0\" && exec \"$@\"' '" + dir_ + "/cgroup.procs' "; }
+
+  private:
+    bool make(const std::string& dir, const std::string& limit_file, uint64_t limit) {
+        if (mkdir(dir.c_str(), 0755) != 0) return false;
+        std::ofstream(dir + "/" + limit_file) << limit;
+        dir_ = dir;
+        // A group whose limit did not take, or that no process may join (a version 2 group
+        // under one that holds processes itself), is of no use.
+        if (std::ifstream(dir + "/" + limit_file).peek() != EOF &&
+            run_sparsecol({"-c", join() + "true"}, "/bin/sh").status == 0)
+            return true;
+        rmdir(dir.c_str());
+        dir_.clear();
+        return false;
+    }
+    std::string dir_;
+};
+
+// A tmpfs of its own, mounted on a new folder; unmounted and removed at the end.
+class Tmpfs {
+  public:
+    Tmpfs() {
+        char pattern[] = "/tmp/sparsecol-tmpfs-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir_ = pattern;
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1g") == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_) umount(dir_.c_str());
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool ready() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
+    bool is_empty() const { return std::filesystem::is_empty(dir_); }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// In a control group of 256 MiB, a stream of 2 * 10^7 edges copied into a TMPDIR on tmpfs: the
+// copy (120 MB) stays in memory that no one can reclaim, so the run (about 220 MiB) no longer
+// fits in what is left and is refused, leaving no copy behind, instead of being admitted with
+// the copy counted as free room.
+TEST(ResourceLimits, AStreamCopiedIntoTmpfsCountsAgainstTheControlGroup) {
+    const Memory_cgroup group(uint64_t{256} << 20);
+    if (!group.ready()) GTEST_SKIP() << "no memory control group can be made here (it needs root)";
+    const Tmpfs tmpfs;
+    if (!tmpfs.ready()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+    const std::string script = "{ echo 'p edge 2 1'; yes 'e 1 2' | head -n 20000000; } | " + group.join() +
+                               "env TMPDIR='" + tmpfs.dir() + "' '" + SPARSECOL_BINARY + "' -f /dev/stdin -t 0";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "p edge 2 1\nin_file error\n");
+    EXPECT_NE(run.err.find("sparsecol: /dev/stdin:1: not enough memory: the run needs"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(control group memory."), std::string::npos) << run.err;
+    EXPECT_TRUE(tmpfs.is_empty()) << "the copy of the stream was left behind";
+}
+
+// In a control group of 512 MiB, a header of 10^8 vertices: the solver and the checker both
+// refuse it at once, naming the control group, whatever the machine's memory.
+TEST(ResourceLimits, TheCheckerAdmitsMemoryAsTheSolverDoes) {
+    const Memory_cgroup group(uint64_t{512} << 20);
+    if (!group.ready()) GTEST_SKIP() << "no memory control group can be made here (it needs root)";
+    const std::string graph = write_temp_file("p edge 100000000 1\ne 1 2\n");
+    const std::string solution = write_temp_file("s col 2\nl 1 1\nl 2 2\n");
+    const Run_result solver =
+        run_sparsecol({"-c", group.join() + "'" + SPARSECOL_BINARY + "' -f '" + graph + "' -t 0"}, "/bin/sh");
+    const Run_result check = run_sparsecol(
+        {"-c", group.join() + "'" + SPARSECOL_CHECK_BINARY + "' '" + graph + "' '" + solution + "'"}, "/bin/sh");
+    unlink(graph.c_str());
+    unlink(solution.c_str());
+    EXPECT_EQ(solver.status, 1) << solver.err;
+    EXPECT_NE(solver.err.find(":1: not enough memory: the run needs"), std::string::npos) << solver.err;
+    EXPECT_NE(solver.err.find("(control group memory."), std::string::npos) << solver.err;
+    EXPECT_EQ(check.status, 2) << check.out << check.err;
+    EXPECT_TRUE(check.out.starts_with("error: " + graph + ":1: not enough memory: the run needs")) << check.out;
+    EXPECT_NE(check.out.find("(control group memory."), std::string::npos) << check.out;
 }
 
 // Under the same limit, a graph whose run fits is admitted and runs to its report.

@@ -133,12 +133,12 @@ TEST(SolutionFile, TheSeedLineSaysWhatTheSeedDid) {
     rmdir(folder.c_str());
 }
 
-TEST(SolutionFile, AnUnwritableFileFailsAfterTheReport) {
+// Found out before the graph is read, so that no search is spent on a result that would be lost.
+TEST(SolutionFile, AnUnwritableFileIsRefusedBeforeTheSearch) {
     const Run_result run = run_sparsecol({"-f", fixture("triangle.col"), "-o", "/nonexistent-folder/x.sol"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("optimal solution found\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("sparsecol: /nonexistent-folder/x.sol: cannot write the solution"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sparsecol: /nonexistent-folder/x.sol: cannot write the solution: No such file or directory\n");
 }
 
 TEST(Progress, ChangesNothingButStandardError) {

@@ -63,3 +63,12 @@ std::string without_times(const std::string& out) {
 std::string fixture(const std::string& name) {
     return std::string(SPARSECOL_TEST_DATA) + "/" + name;
 }
+
+std::string as_other_user() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+bool can_run_as_other_user() {
+    const std::string probe = "exec " + as_other_user() + "test -x '" + SPARSECOL_BINARY + "'";
+    return run_sparsecol({"-c", probe}, "/bin/sh").status == 0;
+}

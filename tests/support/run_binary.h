@@ -14,6 +14,14 @@ struct Run_result {
 // from /dev/null, and waits for it.
 Run_result run_sparsecol(const std::vector<std::string>& args, const std::string& binary = SPARSECOL_BINARY);
 
+// The start of a shell command that runs the rest of it as a user other than root, for tests of
+// what such a user meets: nothing when the tests run as one already, else setpriv to nobody.
+std::string as_other_user();
+
+// Whether as_other_user() works here: as root it needs setpriv, and nobody must be able to run
+// the built executables where they stand.
+bool can_run_as_other_user();
+
 // Runs sparsecol-check on an instance file and a solution file.
 Run_result run_check(const std::string& graph, const std::string& solution);
 

@@ -5,10 +5,11 @@
 
 #include "tokens.h"
 
+#include "state/memory_admission.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace check {
 
@@ -168,18 +169,6 @@ bool Instance_scan::read_edges(std::vector<Edge>& batch, std::size_t capacity, i
     return true;
 }
 
-// The solver's own cost of a vertex before any edge (two list headers and eight 8-byte slots),
-// so that both refuse the same vertex counts on one machine; the checker needs 12 bytes.
-static constexpr uint64_t bytes_per_vertex = 2 * 24 + 8 * 8;
-
-static bool exceeds_memory(int64_t n) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return false;
-    const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-    return static_cast<uint64_t>(n) >= memory / bytes_per_vertex;
-}
-
 // The most vertices sparsecol holds: its vertices, colours and positions are 32-bit signed
 // integers, which must number the n+1 slots of every per-vertex table. A larger count is refused
 // with sparsecol's own reason, before the memory is considered, as sparsecol does.
@@ -265,8 +254,10 @@ std::optional<Fault> Instance_scan::read_header(int64_t& n) {
         count_origin_ = " (vertex count " + std::to_string(n) + " read from " + quoted(count_word) + ")";
     if (n < 0) return Fault{number, "negative vertex count " + std::to_string(n)};
     if (n > most_vertices) return Fault{number, beyond_stored_width(n)};
-    if (exceeds_memory(n))
-        return Fault{number, "not enough memory for " + std::to_string(n) + " vertices on this machine"};
+    // The solver's admission, with its rules and its figures: a vertex count that the solver
+    // refuses on this machine (its memory, its control group, its resource limits), the
+    // checker refuses too, before it sizes anything for it.
+    if (auto shortfall = memory_shortfall(n, 0, measure_memory_room())) return Fault{number, *shortfall};
     return std::nullopt;
 }
 

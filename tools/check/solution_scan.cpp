@@ -153,10 +153,24 @@ static std::optional<Fault> incomplete(int64_t n, const Claim& claim) {
         return Fault{claim.clique_size_line,
                      "k " + std::to_string(claim.clique_size) + " states " + std::to_string(claim.clique_size) +
                          " clique vertices, the file names " + std::to_string(claim.clique.size())};
+    if (claim.bound_line != 0 && claim.clique_size_line == 0 && claim.bound > 0)
+        return Fault{claim.bound_line, "b " + std::to_string(claim.bound) +
+                                           " claims a clique bound that no clique in the file shows (no k line)"};
     if (claim.bound_line != 0 && claim.clique_size_line != 0 && claim.bound != claim.clique_size)
         return Fault{claim.bound_line, "b " + std::to_string(claim.bound) + " differs from the size " +
                                            std::to_string(claim.clique_size) + " of the clique given"};
     return std::nullopt;
+}
+
+// Bytes of a line that the reading keeps: far more than any line but a comment needs. Of a longer
+// line the rest is read past unseen, so that no line can fill the memory.
+static constexpr std::size_t line_limit = std::size_t{1} << 16;
+
+// Whether the kept start of a line that was cut is that of a comment line, which may be as long
+// as it likes.
+static bool is_comment(std::string_view text) {
+    std::string_view word;
+    return take_word(text, word) && word == "c";
 }
 
 std::optional<Fault> read_claim(Text_input& in, int64_t n, Claim& claim) {
@@ -164,8 +178,12 @@ std::optional<Fault> read_claim(Text_input& in, int64_t n, Claim& claim) {
     claim.colour_line.assign(static_cast<std::size_t>(n) + 1, 0);
     Claim_reader reader(n, claim);
     std::string text;
-    for (uint64_t number = 1; in.read_line(text); ++number)
+    bool cut = false;
+    for (uint64_t number = 1; in.read_line(text, line_limit, &cut); ++number) {
+        if (cut && !is_comment(text))
+            return Fault{number, "line longer than " + std::to_string(line_limit) + " bytes: " + not_a_solution_line};
         if (auto fault = reader.line(text, number)) return fault;
+    }
     if (!in.failure().empty()) return Fault{0, in.failure()};
     return incomplete(n, claim);
 }

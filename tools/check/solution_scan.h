@@ -40,7 +40,9 @@ struct Claim {
 // Reads the solution file against n vertices. Returns the first fault of the file itself:
 // a line that is not one of the above, a vertex outside 1..n, a colour outside 1..K, a vertex
 // coloured twice or named twice in the clique, a colour count that the colouring does not use,
-// a clique of another size than its k line states, a bound unlike the clique's size.
+// a clique of another size than its k line states, a bound unlike the clique's size, a bound
+// above 0 without a clique (no k line) to show it, and a line other than a comment longer than
+// 64 KiB (read past without being kept).
 std::optional<Fault> read_claim(Text_input& in, int64_t n, Claim& claim);
 
 } // namespace check

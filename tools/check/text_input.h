@@ -1,5 +1,6 @@
 // A file read as text in large blocks: a file that begins with the gzip magic bytes (1f 8b) is
-// inflated with zlib as it is read, member after member, any other file is read as it stands.
+// inflated as it is read, member after member (Gzip_supply, the solver's), any other file is
+// read as it stands.
 // The bytes before a fault of the data are all delivered; the fault shows in failure() once
 // they are used up.
 #pragma once
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class Gzip_supply;
 
 namespace check {
 
@@ -24,10 +27,11 @@ class Text_input {
     // everything succeeded.
     const std::string& failure() const { return failure_; }
 
-    // The next line, without its line feed, of which only the first `keep` bytes are kept.
+    // The next line, without its line feed, of which only the first `keep` bytes are kept (the
+    // rest is read past, taking no memory); cut, when given, tells whether there was more.
     // False at the end of the data or after a failure (a last line without line feed is still
     // a line).
-    bool read_line(std::string& line, std::size_t keep = std::string::npos);
+    bool read_line(std::string& line, std::size_t keep, bool* cut = nullptr);
 
     // Makes at least `bytes` bytes available at cursor(), fewer only at the end of the data or
     // at a failure. Returns the number available.
@@ -42,16 +46,15 @@ class Text_input {
     void check_rest();
 
   private:
-    struct Inflater;
     static constexpr std::size_t block = 1 << 20;
 
     std::size_t fetch(char* out, std::size_t room);
     std::size_t read_plain(char* out, std::size_t room);
-    bool start_as_gzip_or_plain();
+    void start_as_gzip_or_plain();
 
     int fd_ = -1;
     std::string failure_;
-    std::unique_ptr<Inflater> inflater_; // set for gzip data
+    std::unique_ptr<Gzip_supply> gzip_; // set for gzip data
     bool started_ = false;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;

@@ -229,6 +229,8 @@ struct Sample {
 
 Sample sample_of(Line_reader& in) {
     constexpr std::size_t least_lines = 3;
+    // Lines longer than a line can be are not waited for: the sample ends with what it holds.
+    constexpr std::size_t most_bytes = std::size_t{16} << 20;
     std::size_t bytes = std::size_t{2} << 20;
     for (;;) {
         Sample sample;
@@ -237,7 +239,7 @@ Sample sample_of(Line_reader& in) {
         text = text.substr(0, bytes);
         std::string_view line;
         while (take_line(text, sample.whole, line)) sample.lines.push_back(line);
-        if (sample.lines.size() >= least_lines || sample.whole) return sample;
+        if (sample.lines.size() >= least_lines || sample.whole || bytes >= most_bytes) return sample;
         bytes *= 2;
     }
 }
@@ -463,6 +465,7 @@ static Converted read_metis(Line_reader& in, bool judged) {
     if (!header) fail(header_line, why);
     const uint64_t n = header->n;
     const uint64_t leading = (header->sizes ? 1 : 0) + header->vertex_weights;
+    in.allow_long_lines();
     Listed_edges edges(n);
     uint64_t v = 0;
     while (in.next(line)) {

@@ -1,6 +1,6 @@
 #include "line_reader.h"
 
-#include <zlib.h>
+#include "state/gzip_supply.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,7 +14,6 @@
 #endif
 
 static constexpr std::size_t first_buffer_size = std::size_t{4} << 20;
-static constexpr std::size_t packed_buffer_size = std::size_t{1} << 20;
 static constexpr std::size_t read_size_cap = std::size_t{1} << 30;
 
 // Sixteen bytes at a time where SSE2 is there, else eight: a block holds a line end when one
@@ -67,15 +66,6 @@ bool take_line(std::string_view& text, bool text_is_all, std::string_view& line)
     return true;
 }
 
-// The state of decompressing gzip input: the compressed bytes read and not yet inflated.
-struct Line_reader::Inflater {
-    z_stream zs{};
-    std::vector<unsigned char> packed = std::vector<unsigned char>(packed_buffer_size);
-    uint64_t member = 1;      // the member being inflated, from 1
-    bool member_done = false; // its end was reached
-    ~Inflater() { inflateEnd(&zs); }
-};
-
 Line_reader::Line_reader(const std::string& path) : buffer_(first_buffer_size) {
     if (path == "-")
         fd_ = dup(0);
@@ -96,7 +86,7 @@ std::size_t Line_reader::read_plain(char* into, std::size_t room) {
     }
 }
 
-// Reads the first bytes and decides: gzip magic bytes hand them to the inflater. Then skips a
+// Reads the first bytes and decides: gzip magic bytes hand them to the gzip supply. Then skips a
 // byte order mark.
 void Line_reader::start() {
     started_ = true;
@@ -105,13 +95,8 @@ void Line_reader::start() {
         if (got == 0) break;
         end_ += got;
     }
-    if (end_ >= 2 && static_cast<unsigned char>(buffer_[0]) == 0x1f && static_cast<unsigned char>(buffer_[1]) == 0x8b) {
-        stream_ = std::make_unique<Inflater>();
-        if (inflateInit2(&stream_->zs, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-        if (end_ > stream_->packed.size()) stream_->packed.resize(end_);
-        std::memcpy(stream_->packed.data(), buffer_.data(), end_);
-        stream_->zs.next_in = stream_->packed.data();
-        stream_->zs.avail_in = static_cast<uInt>(end_);
+    if (is_gzip_start(std::string_view(buffer_.data(), end_))) {
+        stream_ = std::make_unique<Gzip_supply>(fd_, std::string_view(buffer_.data(), end_));
         end_ = 0;
     }
     while (end_ < 3 && fill()) {
@@ -119,67 +104,11 @@ void Line_reader::start() {
     if (end_ >= 3 && std::string_view(buffer_.data(), 3) == "\xEF\xBB\xBF") begin_ = 3;
 }
 
-// Moves the compressed bytes not yet inflated to the front and reads more behind them; the
-// number read, 0 at the end of the file.
-std::size_t Line_reader::read_packed_input() {
-    z_stream& zs = stream_->zs;
-    std::vector<unsigned char>& packed = stream_->packed;
-    if (zs.avail_in > 0) std::memmove(packed.data(), zs.next_in, zs.avail_in);
-    const std::size_t got =
-        read_plain(reinterpret_cast<char*>(packed.data()) + zs.avail_in, packed.size() - zs.avail_in);
-    zs.next_in = packed.data();
-    zs.avail_in += static_cast<uInt>(got);
-    return got;
-}
-
-// After the end of a member: zero bytes up to the end of the file are padding, as gzip takes
-// them; another member begins with the magic bytes; anything else is an error.
-void Line_reader::begin_next_member() {
-    z_stream& zs = stream_->zs;
-    bool padding = false;
-    for (;;) {
-        while (zs.avail_in > 0 && *zs.next_in == 0) {
-            ++zs.next_in;
-            --zs.avail_in;
-            padding = true;
-        }
-        if (zs.avail_in >= 2 || (zs.avail_in == 1 && padding)) break;
-        if (read_packed_input() == 0) {
-            if (zs.avail_in == 0) return;
-            break;
-        }
-    }
-    const std::string after = "after gzip member " + std::to_string(stream_->member);
-    if (padding || zs.avail_in < 2 || zs.next_in[0] != 0x1f || zs.next_in[1] != 0x8b)
-        throw Input_error{0, "data " + after + " that is not gzip data (trailing garbage?)"};
-    inflateReset(&zs);
-    ++stream_->member;
-    stream_->member_done = false;
-}
-
 // Inflates into the given room; the number of bytes produced, 0 at the end of the last member.
 std::size_t Line_reader::inflate_into(char* into, std::size_t room) {
-    z_stream& zs = stream_->zs;
-    zs.next_out = reinterpret_cast<Bytef*>(into);
-    zs.avail_out = static_cast<uInt>(std::min(room, read_size_cap));
-    const uInt asked = zs.avail_out;
-    while (zs.avail_out == asked) {
-        if (stream_->member_done) {
-            begin_next_member();
-            if (stream_->member_done) break;
-        }
-        if (zs.avail_in == 0 && read_packed_input() == 0)
-            throw Input_error{0, "the gzip data ends early (truncated file?)"};
-        const int code = inflate(&zs, Z_NO_FLUSH);
-        if (code == Z_STREAM_END)
-            stream_->member_done = true;
-        else if (code == Z_MEM_ERROR)
-            throw std::bad_alloc();
-        else if (code != Z_OK && code != Z_BUF_ERROR)
-            throw Input_error{0, "bad gzip data in member " + std::to_string(stream_->member) + ": " +
-                                     (zs.msg != nullptr ? zs.msg : "not gzip data")};
-    }
-    return asked - zs.avail_out;
+    const std::size_t got = stream_->read(into, std::min(room, read_size_cap));
+    if (got == 0 && !stream_->failure().empty()) throw Input_error{0, stream_->failure()};
+    return got;
 }
 
 // Moves the unreturned bytes to the front, grows the buffer when they fill it, and reads
@@ -203,9 +132,21 @@ bool Line_reader::fill() {
     return true;
 }
 
+// Whether a line of which line_limit bytes are read, without its end, is kept whole; false for a
+// comment line, which is then kept in its first line_limit bytes only. Throws for any other line.
+bool Line_reader::keeps_long_line(std::string_view start) const {
+    Fields fields(start);
+    std::string_view first;
+    if (fields.next(first) && (first[0] == '#' || first[0] == '%')) return false;
+    if (long_lines_ && start.find_first_not_of("0123456789+- \t\v\f") == std::string_view::npos) return true;
+    throw Input_error{line_number_ + 1, "line longer than " + std::to_string(line_limit >> 20) +
+                                            " MiB that is not a comment line (# or %): no line of this format is"};
+}
+
 bool Line_reader::next(std::string_view& line) {
     if (!started_) start();
     std::size_t scanned = 0; // bytes after begin_ known to hold no line end
+    bool cut = false;        // the line is kept in its first line_limit bytes, the rest dropped as read
     for (;;) {
         const char* start = buffer_.data() + begin_;
         const char* stop = buffer_.data() + end_;
@@ -214,16 +155,23 @@ bool Line_reader::next(std::string_view& line) {
         const bool undecided = mark != stop && *mark == '\r' && mark + 1 == stop && !at_end_;
         if (mark != stop && !undecided) {
             const auto length = static_cast<std::size_t>(mark - start);
-            line = std::string_view(start, length);
+            line = std::string_view(start, cut ? line_limit : length);
             begin_ += length + line_end_size(mark, stop);
             ++line_number_;
             return true;
         }
         scanned = static_cast<std::size_t>(mark - start);
+        if (!cut && scanned > line_limit) cut = !keeps_long_line(std::string_view(start, line_limit));
+        if (cut && scanned > line_limit) {
+            // Only the last byte read is kept past the line's start: it may be a carriage return.
+            buffer_[begin_ + line_limit] = *(stop - 1);
+            end_ = begin_ + line_limit + 1;
+            scanned = line_limit;
+        }
         if (!fill() && !undecided) break;
     }
     if (begin_ == end_) return false;
-    line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    line = std::string_view(buffer_.data() + begin_, cut ? line_limit : end_ - begin_);
     begin_ = end_;
     ++line_number_;
     return true;

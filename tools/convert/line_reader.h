@@ -1,5 +1,6 @@
 // Reading an input file line by line in large blocks: a file that begins with the gzip magic
-// bytes (1f 8b) is decompressed member after member, any other file is read as it is. A line
+// bytes (1f 8b) is decompressed member after member (Gzip_supply, the solver's, with its rule
+// for the end of the data), any other file is read as it is. A line
 // ends at a line feed, a carriage return followed by a line feed, or a carriage return alone;
 // a UTF-8 byte order mark at the start of the input is skipped.
 #pragma once
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class Gzip_supply;
 
 // A fault of the input: the line it was found on (from 1; 0 names no line) and what is wrong.
 struct Input_error {
@@ -35,8 +38,15 @@ class Line_reader {
 
     // The next line, without its line end; valid until the next call. False at the end of
     // the input (a last line without line end is still a line). Throws Input_error when
-    // reading or decompressing fails, or when gzip data is followed by data that is not gzip.
+    // reading or decompressing fails, or when gzip data is followed by data that is neither gzip
+    // data nor zero padding. No line takes more memory than line_limit bytes: a longer comment
+    // line (its first field begins with # or %) comes in its first line_limit bytes, the rest
+    // read past unseen; any other longer line is refused (throws), unless long lines of numbers
+    // are allowed.
     bool next(std::string_view& line);
+    // From here on a line of numbers (digits, signs and blanks) longer than line_limit is kept
+    // whole: a METIS vertex line lists every neighbour, and its edges are held anyway.
+    void allow_long_lines() { long_lines_ = true; }
     // The number of the line last returned by next (0 before the first).
     uint64_t line_number() const { return line_number_; }
 
@@ -49,24 +59,25 @@ class Line_reader {
     // Whether the input is gzip data; known once anything has been read.
     bool compressed() const { return stream_ != nullptr; }
 
-  private:
-    struct Inflater;
+    // Bytes of a line kept, beyond which a line is a comment or refused.
+    static constexpr std::size_t line_limit = std::size_t{1} << 20;
 
+  private:
+    bool keeps_long_line(std::string_view start) const;
     void start();
     bool fill();
     std::size_t read_plain(char* into, std::size_t room);
-    std::size_t read_packed_input();
     std::size_t inflate_into(char* into, std::size_t room);
-    void begin_next_member();
 
     int fd_ = -1;
-    std::unique_ptr<Inflater> stream_; // set for gzip input
+    std::unique_ptr<Gzip_supply> stream_; // set for gzip input
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // first byte not yet returned
     std::size_t end_ = 0;   // end of the bytes read into buffer_
     bool started_ = false;  // the first bytes were read and looked at
     bool at_end_ = false;   // no more bytes behind end_
     uint64_t line_number_ = 0;
+    bool long_lines_ = false;
 };
 
 // Blank characters inside a line: space, tab, carriage return, vertical tab, form feed.

@@ -7,8 +7,10 @@
 #include "line_reader.h"
 #include "output.h"
 #include "state/output_file.h"
+#include "state/temporary_files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -91,6 +93,11 @@ static std::optional<int> parse(int argc, char** argv, Command& command) {
     if (command.input.empty()) return usage_error("empty input file name");
     if (!command.map_file.empty() && same_file(command.map_file, command.output))
         return usage_error("-m and -o name the same file '" + one_line(command.map_file) + "'");
+    // The input is read whole before the outputs are written, so -o may replace it; the id map
+    // never may, since the graph would then be lost for good.
+    if (!command.map_file.empty() && command.input != "-" && same_file(command.map_file, command.input))
+        return usage_error("-m names the input file '" + one_line(command.input) +
+                           "': the id map would replace the graph it maps");
     return std::nullopt;
 }
 
@@ -102,8 +109,23 @@ static std::string summary(const Converted& converted, const Output_plan& plan) 
            counted(edges.repeats, "repeated edge", "repeated edges");
 }
 
+// Whether each output can be written, found out before the input is read: false after saying
+// why one cannot.
+static bool outputs_acceptable(const Command& command) {
+    for (const std::string* path : {&command.map_file, &command.output}) {
+        if (path->empty()) continue;
+        const char* const cannot_write = path == &command.map_file ? "cannot write the id map" : "cannot write";
+        const std::string refusal = Output_file(temporary_prefix).refusal(*path, cannot_write);
+        if (refusal.empty()) continue;
+        say(*path == "-" ? "standard output" : *path, 0, refusal);
+        return false;
+    }
+    return true;
+}
+
 static int run(const Command& command) {
     const std::string& name = command.input == "-" ? "standard input" : command.input;
+    if (!outputs_acceptable(command)) return 1;
     Output_plan plan;
     plan.input_name = command.input;
     plan.map_file = command.map_file;
@@ -137,7 +159,10 @@ static int run(const Command& command) {
 int main(int argc, char** argv) {
     Command command;
     if (const std::optional<int> status = parse(argc, argv, command)) return *status;
+    // Every signal that ends the process removes the temporary file of an output being written
+    // first; a write beyond the file size limit fails instead of ending it.
     remove_temporaries_on_signals();
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(command);
     } catch (const std::bad_alloc&) {

@@ -7,7 +7,6 @@
 #include "state/temporary_files.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -117,7 +116,7 @@ void write_body(Writer& out, const Converted& converted, const Output_plan& plan
 // Writes body to the output that path names; returns 0, or the errno value of the failure.
 // Output_file decides what the name stands for and never removes the user's file.
 int write_output(const std::string& path, auto&& body) {
-    Output_file file(".sparsecol-convert-");
+    Output_file file(temporary_prefix);
     if (!file.open(path)) return file.error();
     const auto writer = std::make_unique<Writer>(file.stream());
     errno = 0;
@@ -130,14 +129,6 @@ bool write_to(const std::string& path, auto&& body) {
     const int error = write_output(path, body);
     errno = error;
     return error == 0;
-}
-
-// Removes the temporary file of an output being written, then dies of the signal as it would
-// have without a handler.
-void end_by_signal(int signal_number) {
-    remove_temporaries();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
 }
 
 } // namespace
@@ -162,14 +153,4 @@ bool write_id_map(const std::string& path, const Converted& converted, const Out
             out.character('\n');
         }
     });
-}
-
-void remove_temporaries_on_signals() {
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-    // Past the file size limit a write fails (and the output with it) rather than the process.
-    std::signal(SIGXFSZ, SIG_IGN);
 }

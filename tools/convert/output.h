@@ -13,13 +13,12 @@ struct Output_plan {
     std::string map_file; // -m FILE, empty for c map lines in the preamble
 };
 
+// The start of the name of the temporary file beside an output being written.
+inline constexpr const char* temporary_prefix = ".sparsecol-convert-";
+
 // Writes the graph to path ("-" for standard output). False (with errno set) on failure, and the
 // file path named is then as it was, a device or FIFO aside (written in place, as far as it got).
 bool write_graph(const std::string& path, const Converted& converted, const Output_plan& plan);
 // Writes the side file of ids: one line "new old" per vertex, after a # comment line. The same
 // rules as write_graph.
 bool write_id_map(const std::string& path, const Converted& converted, const Output_plan& plan);
-
-// From here on SIGINT, SIGTERM and SIGHUP remove the temporary file of an output being written
-// before they end the process, and a write beyond the file size limit fails instead of ending it.
-void remove_temporaries_on_signals();
