@@ -3,13 +3,14 @@
 // (the first triple that cannot be read in full, wherever it lies), the same lines.
 //
 // The section is cut into chunks of a fixed number of bytes; a chunk owns the lines that begin
-// inside it. Rounds of one chunk per thread follow each other: every thread reads its chunk with
-// pread into a block of its own and scans it into a compact array of edges, taking for granted
-// that a triple begins at the chunk's first line (true unless a triple spans lines); then one
-// thread puts the chunks in file order, counts their lines, and reads again, with the triple
-// carried over, every chunk for which that guess was wrong; then every thread hands its share of
-// the round's edges to the caller. A chunk whose edges overflow its array, when one line holds
-// very many triples, is paused there and goes on first in the next round.
+// inside it. Rounds of one chunk per thread follow each other: each chunk is read with pread into
+// a block of its own and scanned into a compact array of edges, taking for granted that a triple
+// begins at the chunk's first line (true unless a triple spans lines); then one thread puts the
+// chunks in file order, counts their lines, and reads again, with the triple carried over, every
+// chunk for which that guess was wrong; then the round's edges go to the caller in parts, one
+// part per thread. The chunks and the parts of a round are taken by whichever thread is free.
+// A chunk whose edges overflow its array, when one line holds very many triples, is paused there
+// and goes on first in the next round.
 //
 // Every thread has ended when scan_edge_section returns.
 #pragma once
@@ -27,7 +28,7 @@
 
 // How the section is cut: bytes per chunk and threads. 0 takes the machine's choice: chunks of
 // default_chunk_bytes and one thread per processor this process may run on (at most max_threads),
-// fewer when the section is short.
+// fewer when the section is short (bytes_per_thread).
 struct Scan_shape {
     std::size_t chunk_bytes = 0;
     unsigned threads = 0;
@@ -136,8 +137,9 @@ class Edge_sink {
     // Called by the thread that read the edges, right after, with the slot that holds them (and
     // again if the chunk is read again); the edges may still turn out to lie past the section's end.
     virtual void digest(unsigned slot, std::span<const Scanned_edge> edges, unsigned parts) = 0;
-    // Called in every one of parts threads with the round's chunks that lie in the section, in
-    // file order. Returns the index of the first edge it refuses, if any; the reading then stops.
+    // Called once for each part (0 .. parts-1), the parts at the same time on different threads,
+    // with the round's chunks that lie in the section, in file order. Returns the index of the
+    // first edge it refuses, if any; the reading then stops.
     virtual std::optional<uint64_t> apply(std::span<const Section_chunk> chunks, unsigned part, unsigned parts) = 0;
 };
 
