@@ -11,6 +11,7 @@
 // of SIGINT is back in place before the call returns.
 #include "driver/report.h"
 #include "driver/search_loop.h"
+#include "exact/exact_phase.h"
 #include "state/instance_format.h"
 #include "state/instance_reader.h"
 #include "state/instance_source.h"
@@ -66,6 +67,7 @@ struct Search_options {
     int64_t time_limit;
     int64_t samples;
     int32_t proportion;
+    int64_t exact_seconds = 0; // the solver's -x
 };
 
 // The figures of a search that the result reports beside the colouring and the clique.
@@ -76,6 +78,7 @@ struct Search_figures {
     double best_time = 0;
     uint64_t reduced_vertices = 0;
     uint64_t reduced_edges = 0;
+    int64_t lower_bound = 0; // the clique's, or more when the exact phase proved more
 };
 
 // What a call hands back, built with the GIL held.
@@ -173,8 +176,7 @@ class Termination_cleanup {
     }
     ~Termination_cleanup() {
         struct sigaction current = {};
-        if (!installed_ || sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != end_by_signal)
-            return;
+        if (!installed_ || sigaction(SIGTERM, nullptr, &current) != 0 || current.sa_handler != end_by_signal) return;
         std::signal(SIGTERM, SIG_DFL);
     }
     Termination_cleanup(const Termination_cleanup&) = delete;
@@ -631,8 +633,15 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     srandom(options.seed);
     if (auto failure = load_graph(input, warnings)) return failure;
     run_search(options.samples, options.time_limit, relay.sink());
+    Settings exact_settings;
+    exact_settings.exact_seconds = options.exact_seconds;
+    exact_settings.seed = options.seed;
+    const Exact_outcome exact =
+        run_exact_phase(exact_settings, [&input] { return !check_incumbent(input).has_value(); });
     if (auto failure = check_incumbent(input)) return failure;
     outcome = copy_outcome();
+    outcome.lower_bound = exact.bound.value;
+    outcome.optimal = best_color_num == static_cast<uint64_t>(exact.bound.value);
     interrupted = interrupt_received != 0;
     search_stop_requested = 0;
     return std::nullopt;
@@ -740,9 +749,10 @@ static PyObject* interrupted_type = nullptr;
 
 static Colour_result colour(const py::object& graph, const py::object& n, const py::object& base,
                             const py::object& seed, const py::object& time_limit, const py::object& samples,
-                            const py::object& proportion, const py::object& progress) {
+                            const py::object& proportion, const py::object& exact, const py::object& progress) {
     if (inside_call) throw std::runtime_error("sparsecol.colour cannot be called from its own progress callback");
-    const Search_options options = search_options(seed, time_limit, samples, proportion);
+    Search_options options = search_options(seed, time_limit, samples, proportion);
+    options.exact_seconds = count_argument("exact", exact, "exact must not be negative: 0 runs no exact phase");
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
     const Graph_input input = graph_input(graph, n, base);
     Progress_relay relay(progress);
@@ -787,7 +797,10 @@ PYBIND11_MODULE(_sparsecol, m) {
         .def_readonly("clique", &Colour_result::clique,
                       "The vertices (nodes) of the largest clique found, a lower bound on the number of colours.")
         .def_readonly("optimal", &Colour_result::optimal,
-                      "Whether colour_count was proved optimal (equals the clique).")
+                      "Whether colour_count was proved optimal (equals lower_bound).")
+        .def_readonly("lower_bound", &Colour_result::lower_bound,
+                      "The largest lower bound proved: the clique's size, or more when the exact phase "
+                      "(exact=) proved that the graph has no colouring with fewer colours.")
         .def_readonly("reduce_time", &Colour_result::reduce_time,
                       "Processor seconds from the start of the search to the last successful reduction.")
         .def_readonly(
@@ -819,7 +832,7 @@ PYBIND11_MODULE(_sparsecol, m) {
 
     m.def("colour", &colour, py::arg("graph"), py::kw_only(), py::arg("n") = py::none(), py::arg("base") = py::none(),
           py::arg("seed") = 1, py::arg("time_limit") = 60, py::arg("samples") = 64, py::arg("proportion") = 100,
-          py::arg("progress") = py::none(),
+          py::arg("exact") = 0, py::arg("progress") = py::none(),
           R"(Colours a graph with as few colours as the solver finds; returns a Result.
 
 graph: a NetworkX graph (any hashable nodes; directed and multigraphs are coloured as the
@@ -830,6 +843,8 @@ graph: a NetworkX graph (any hashable nodes; directed and multigraphs are colour
 base: the number of an edge array's first vertex, 0 or 1 (the default).
 seed, time_limit, samples, proportion: the solver's -s, -t (whole processor seconds), -b and -p.
   The same seed, graph and options make the same choices as the solver on the same file.
+exact: the solver's -x, whole processor seconds of the exact phase after a search that did not
+  prove its colouring optimal (0: none); lower_bound on the result says what it proved.
 progress: called with a Progress for every event that the solver's -v reports (the result's
   events keep them all).
 

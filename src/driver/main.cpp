@@ -1,13 +1,15 @@
 // sparsecol: colours a large sparse graph with as few colours as it finds within a limit of
 // processor time, proves a lower bound with a clique, reports both and checks its colouring.
 //
-// The run: options, reading the instance (its header line echoed), the search, the report,
-// the check, and with -o the solution file. The exit status is 0 exactly when the reported
-// colouring passes the check (and, with -o, was written) and standard output took the report.
+// The run: options, reading the instance (its header line echoed), the search, with -x the
+// exact phase, the report, the check, and with -o the solution file. The exit status is 0
+// exactly when the reported colouring passes the check (and, with -o and -P, their files were
+// written) and standard output took the report.
 #include "driver/options.h"
 #include "driver/report.h"
 #include "driver/search_loop.h"
 #include "driver/solution_file.h"
+#include "exact/exact_phase.h"
 #include "state/instance_reader.h"
 #include "state/messages.h"
 #include "state/shared_state.h"
@@ -83,15 +85,20 @@ static int run(int argc, char** argv) {
     if (!solution_apart && output_lost()) return 1;
     run_search(settings.bms_ceiling, settings.time_limit, settings.verbose);
     search_has_colouring = 1;
-    print_report();
-    if (best_color_num < static_cast<uint64_t>(max_clique_size) || !verify_fast(settings.file)) {
+    const Exact_outcome exact = run_exact_phase(settings, [&settings] {
+        const std::optional<bool> proper = verify_file(settings.file);
+        return proper && *proper;
+    });
+    const bool exact_run = settings.exact_seconds > 0;
+    print_report(exact_run ? std::optional<int64_t>(exact.bound.value) : std::nullopt);
+    if (best_color_num < static_cast<uint64_t>(exact.bound.value) || !verify_fast(settings.file)) {
         say_wrong_answer();
         return 1;
     }
     // The solution file first: a lost standard output must not cost the colouring.
-    const bool written = settings.solution_file.empty() || write_solution(settings);
+    const bool written = settings.solution_file.empty() || write_solution(settings, exact_run ? &exact.bound : nullptr);
     if (output_lost()) return 1;
-    return written ? 0 : 1;
+    return written && !exact.proof_failed ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -35,19 +35,24 @@ static const Option_row option_table[] = {
     {'s', "SEED", "seed of the random generator, seeded at once (default: its initial state)", seed_generator},
     {'t', "SECONDS", "limit of processor time of the search, in whole seconds (default 60)",
      [](Settings& s, const char* value) { s.time_limit = option_value(value); }},
+    {'x', "SECONDS", "after a search that proved nothing, an exact phase of up to SECONDS more (default 0: none)",
+     [](Settings& s, const char* value) { s.exact_seconds = option_value(value); }},
     {'b', "COUNT", "largest number of random samples per pick of the clique search (default 64)",
      [](Settings& s, const char* value) { s.bms_ceiling = option_value(value); }},
     {'p', "P", "the clique search tries one start per P remaining vertices (default 100)",
      [](Settings&, const char* value) { proportion = option_value(value); }},
     {'o', "SOLUTION", "after the check, write the colouring and the clique to SOLUTION (- for standard output)",
      [](Settings& s, const char* value) { s.solution_file = value; }},
+    {'P', "PROOF", "write the CNF and the DRAT proof of the query that proved the bound to PROOF.cnf, PROOF.drat",
+     [](Settings& s, const char* value) { s.proof_file = value; }},
     {'v', nullptr, "progress lines on standard error", [](Settings& s, const char*) { s.verbose = true; }},
     {'h', nullptr, "this synopsis (also --help)", [](Settings& s, const char*) { s.help = true; }},
 };
 
 // The options, one line each, for -h.
 static std::string synopsis() {
-    std::string text = "sparsecol -f FILE [-s SEED] [-t SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-v]\n";
+    std::string text =
+        "sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-P PROOF] [-v]\n";
     for (const Option_row& row : option_table) {
         std::string option = std::string("  -") + row.letter;
         if (row.value_name) option += std::string(" ") + row.value_name;
@@ -81,6 +86,10 @@ bool parse_options(int argc, char** argv, Settings& settings) {
         if (row == nullptr) return false;
         if (letter == 'o' && *optarg == '\0') {
             explain("-o needs a file name (- for standard output)");
+            return false;
+        }
+        if (letter == 'P' && *optarg == '\0') {
+            explain("-P needs a file name: the proof goes to that name with .cnf and .drat appended");
             return false;
         }
         row->apply(settings, optarg);

@@ -10,6 +10,8 @@ struct Settings {
     std::string file;             // -f: the instance file
     int64_t bms_ceiling = 64;     // -b: the largest value to which bms_count is doubled
     int64_t time_limit = 60;      // -t: processor seconds of search
+    int64_t exact_seconds = 0;    // -x: processor seconds of the exact phase after the search, 0 for none
+    std::string proof_file;       // -P: where the proof of the bound goes (PROOF.cnf, PROOF.drat), empty for nowhere
     std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
     std::string solution_file;    // -o: where the checked colouring goes (- standard output), empty for nowhere
     bool verbose = false;         // -v: progress lines on standard error
@@ -19,7 +21,7 @@ struct Settings {
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets
 // proportion). Returns false after writing the reason on standard error when the command line
 // cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, a
-// negative -b, or an empty -o. -h or --help writes the synopsis of the options and returns
+// negative -b, or an empty -o or -P. -h or --help writes the synopsis of the options and returns
 // false at once.
 bool parse_options(int argc, char** argv, Settings& settings);
 

@@ -20,7 +20,21 @@ static std::string one_line(const std::string& text) {
     return line;
 }
 
-static void write_colouring(std::FILE* out, const Settings& settings) {
+// The x line and the comment that says it in words.
+static void write_lower_bound(std::FILE* out, const Proved_bound& bound) {
+    const auto value = static_cast<long long>(bound.value);
+    if (bound.refuted_colours == 0) {
+        std::fprintf(out, "c lower bound %lld: the clique below\n", value);
+        std::fprintf(out, "x %lld clique\n", value);
+        return;
+    }
+    std::fprintf(out, "c lower bound %lld: the exhaustive search found no colouring with %d colours of the %d-core\n",
+                 value, bound.refuted_colours, bound.refuted_colours);
+    std::fprintf(out, "x %lld exhaustive %d %lld\n", value, bound.core_vertices,
+                 static_cast<long long>(bound.core_edges));
+}
+
+static void write_colouring(std::FILE* out, const Settings& settings, const Proved_bound* lower_bound) {
     std::fprintf(out, "c solution of sparsecol\n");
     std::fprintf(out, "c instance %s\n", one_line(settings.file).c_str());
     if (settings.seed == 0u)
@@ -29,10 +43,13 @@ static void write_colouring(std::FILE* out, const Settings& settings) {
         std::fprintf(out, "c seed %u\n", *settings.seed);
     else
         std::fprintf(out, "c seed none (the generator's initial state)\n");
-    std::fprintf(out, "c options -t %lld -b %lld -p %d\n", static_cast<long long>(settings.time_limit),
+    std::fprintf(out, "c options -t %lld -b %lld -p %d", static_cast<long long>(settings.time_limit),
                  static_cast<long long>(settings.bms_ceiling), proportion);
+    if (settings.exact_seconds > 0) std::fprintf(out, " -x %lld", static_cast<long long>(settings.exact_seconds));
+    std::fputc('\n', out);
     std::fprintf(out, "s col %llu\n", static_cast<unsigned long long>(best_color_num));
     std::fprintf(out, "b %lld\n", static_cast<long long>(max_clique_size));
+    if (lower_bound) write_lower_bound(out, *lower_bound);
     const std::size_t n = adjacency_list.size() - 1;
     for (std::size_t v = 1; v <= n; ++v)
         std::fprintf(out, "l %zu %lld\n", v, static_cast<long long>(best_vertex_color[v] + 1));
@@ -49,10 +66,10 @@ static bool fail(const std::string& target, int error) {
 // The prefix of the temporary file beside a solution file being written.
 static const char* const temporary_prefix = ".sparsecol-solution-";
 
-bool write_solution(const Settings& settings) {
+bool write_solution(const Settings& settings, const Proved_bound* lower_bound) {
     Output_file out(temporary_prefix);
     if (!out.open(settings.solution_file)) return fail(settings.solution_file, out.error());
-    write_colouring(out.stream(), settings);
+    write_colouring(out.stream(), settings, lower_bound);
     if (!out.commit()) return fail(settings.solution_file, out.error());
     return true;
 }

@@ -62,15 +62,33 @@ struct Fault_row {
 
 std::string garbage_on(int line) {
     return "invalid: {S}:" + std::to_string(line) +
-           ": not a line of a solution file (c ..., s col K, b B, l V C, k S or q V)";
+           ": not a line of a solution file (c ..., s col K, b B, x L clique, x L exhaustive N M, l V C, k S or q V)";
 }
 
 TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
+    // The colouring with the tail 4 5 as its clique, lines 9 to 11 (b 2 on line 3).
+    const std::string smaller_clique = replaced("b 3", "b 2").substr(0, colouring.size()) + "k 2\nq 4\nq 5\n";
     const std::vector<Fault_row> rows = {
         {"none", good, "valid: 3 colours, clique size 3, optimal (proved)", 0},
-        {"a smaller clique", replaced("b 3", "b 2").substr(0, colouring.size()) + "k 2\nq 4\nq 5\n",
-         "valid: 3 colours, clique size 2", 0},
+        {"a smaller clique", smaller_clique, "valid: 3 colours, clique size 2", 0},
         {"no clique lines", replaced("b 3", "").substr(0, colouring.size() - 4), "valid: 3 colours, clique size 0", 0},
+        {"a lower bound by the clique", added_after("b 3", "x 3 clique"),
+         "valid: 3 colours, clique size 3, optimal (proved)", 0},
+        // A bound of the exhaustive search is the solver's claim: reported, never proved here.
+        {"a lower bound of the exhaustive search that meets the colours", smaller_clique + "x 3 exhaustive 5 7\n",
+         "valid: 3 colours, clique size 2, lower bound 3 claimed by the solver's exhaustive search (not checked "
+         "here), optimal if that claim holds",
+         0},
+        {"a lower bound above the colours", added_after("b 3", "x 4 exhaustive 5 7"),
+         "invalid: {S}:4: x 4 claims more colours than the 3 of the colouring given", 1},
+        {"a lower bound below the clique", added_after("b 3", "x 2 exhaustive 5 7"),
+         "invalid: {S}:4: x 2 is below the size 3 of the clique given", 1},
+        {"a clique bound unlike the clique", smaller_clique + "x 3 clique\n",
+         "invalid: {S}:12: x 3 clique differs from the size 2 of the clique given", 1},
+        {"a second x line", added_after("b 3", "x 3 clique\nx 3 clique"),
+         "invalid: {S}:5: second x line (the first is line 4)", 1},
+        {"garbage: x without its proof", added_after("b 3", "x 3"), garbage_on(4), 1},
+        {"garbage: x exhaustive without the core", added_after("b 3", "x 3 exhaustive 5"), garbage_on(4), 1},
         {"a vertex missing", replaced("l 5 2", ""), "invalid: {S}: vertex 5 has no colour (no l line)", 1},
         {"a vertex coloured twice", added_after("l 5 2", "l 2 3"),
          "invalid: {S}:9: vertex 2 coloured twice (first on line 5)", 1},
@@ -101,7 +119,7 @@ TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
         {"a q line before the k line", replaced("k 3", ""), "invalid: {S}:9: q line before the k line", 1},
         {"a second s line", added_after("s col 3", "s col 3"), "invalid: {S}:3: second s line (the first is line 2)",
          1},
-        {"garbage: an unknown line", added_after("l 5 2", "x 1 2"), garbage_on(9), 1},
+        {"garbage: an unknown line", added_after("l 5 2", "y 1 2"), garbage_on(9), 1},
         {"garbage: too few numbers", replaced("l 4 1", "l 4"), garbage_on(7), 1},
         {"garbage: too many numbers", replaced("l 4 1", "l 4 1 1"), garbage_on(7), 1},
         {"garbage: a word for a number", replaced("l 4 1", "l 4 one"), garbage_on(7), 1},
@@ -115,8 +133,8 @@ TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
         {"a comment line of 200 kB", "c " + std::string(200'000, 'x') + "\n" + good,
          "valid: 3 colours, clique size 3, optimal (proved)", 0},
         {"a line of 100 kB that is not a comment", replaced("l 4 1", "l 4 1" + std::string(100'000, ' ')),
-         "invalid: {S}:7: line longer than 65536 bytes: not a line of a solution file (c ..., s col K, b B, l V C, "
-         "k S or q V)",
+         "invalid: {S}:7: line longer than 65536 bytes: not a line of a solution file (c ..., s col K, b B, x L "
+         "clique, x L exhaustive N M, l V C, k S or q V)",
          1},
     };
     const std::string solution = write_temp_file("");

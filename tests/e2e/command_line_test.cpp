@@ -64,10 +64,12 @@ TEST(Options, HelpWritesTheSynopsisOnStandardError) {
         EXPECT_EQ(run.out, "usage: \n");
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(
-            run.err.starts_with("sparsecol -f FILE [-s SEED] [-t SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-v]\n"))
+            run.err.starts_with("sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] "
+                                "[-P PROOF] [-v]\n"))
             << run.err;
-        for (const char* option : {"\n  -f FILE ", "\n  -s SEED ", "\n  -t SECONDS ", "\n  -b COUNT ", "\n  -p P ",
-                                   "\n  -o SOLUTION ", "\n  -v ", "\n  -h "})
+        for (const char* option :
+             {"\n  -f FILE ", "\n  -s SEED ", "\n  -t SECONDS ", "\n  -x SECONDS ", "\n  -b COUNT ", "\n  -p P ",
+              "\n  -o SOLUTION ", "\n  -P PROOF ", "\n  -v ", "\n  -h "})
             EXPECT_TRUE(contains(run.err, option)) << option;
     }
 }
@@ -80,8 +82,10 @@ TEST(Options, CommandLinesThatCannotRunPrintUsageOnly) {
         const char* reason;            // on standard error
     };
     const Row rows[] = {
-        {{"-x"}, "invalid option -- 'x'"},
+        {{"-y"}, "invalid option -- 'y'"},
         {{"-t"}, "option requires an argument -- 't'"},
+        {{"-x"}, "option requires an argument -- 'x'"},
+        {{"-P", ""}, "-P needs a file name"},
         {{"-p", "0"}, "-p must not be 0"},
         {{"-p", "abc"}, "-p must not be 0"},        // not a number: 0
         {{"-p", "4294967296"}, "-p must not be 0"}, // 2 to the 32: low 32 bits 0

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -205,6 +207,30 @@ TEST(ResourceLimits, GraphThatFitsUnderTheLimitRuns) {
     const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" color num = 3\n"), std::string::npos) << run.out;
+}
+
+// Under the same limit, an exact-phase query whose estimated memory exceeds the room is skipped,
+// with a line under -v, rather than the process being killed: a random graph of 3000 vertices
+// and about 450000 edges with a clique of 40 planted (which -p 1 finds), whose queries at either
+// end (40 colours and more, on a core of nearly every vertex) need well over 1 GB. The lower end
+// is skipped once; the upper end once for every colour count that the tabu search reaches.
+TEST(ResourceLimits, ExactQueryThatWouldNotFitIsSkipped) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+    std::mt19937 rng(3);
+    Edge_list edges = random_edges(3000, 0.1, rng);
+    for (int64_t u = 1; u <= 40; ++u)
+        for (int64_t w = u + 1; w <= 40; ++w) edges.emplace_back(u, w);
+    const std::string path = write_temp_file(instance_text(3000, edges));
+    const std::string script =
+        std::string("ulimit -v 1000000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "' -s 1 -t 0 -p 1 -x 1 -v 2>&1";
+    const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::regex skipped("\nc exact query [0-9]+ colours: core [0-9]+ vertices [0-9]+ edges, skipped: needs about "
+                             "[0-9]+ MiB, [0-9]+ MiB left \\(");
+    EXPECT_GE(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), skipped), std::sregex_iterator()), 2)
+        << run.out;
+    EXPECT_NE(run.out.find("\nc exact query 40 colours: core "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nlower bound = "), std::string::npos) << run.out;
 }
 
 // Runs the executable on the file with standard output on the given descriptor and standard

@@ -8,15 +8,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -157,48 +151,6 @@ TEST(Progress, ChangesNothingButStandardError) {
             << verbose.err;
         EXPECT_NE(verbose.err.find(" coloured: colours "), std::string::npos) << verbose.err;
     }
-}
-
-// Starts the solver with standard output in a file, sends the signal once it has read the
-// graph, and returns the exit status and the output.
-Run_result run_and_signal(const std::vector<std::string>& args, int signal_number) {
-    char out_path[] = "/tmp/sparsecol-signal-XXXXXX";
-    const int out_fd = mkstemp(out_path);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string binary = SPARSECOL_BINARY;
-    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Run_result result;
-    EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, signal_number);
-    int wait_status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wait_status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(wait_status))
-        result.status = WEXITSTATUS(wait_status);
-    else if (WIFSIGNALED(wait_status))
-        result.status = 128 + WTERMSIG(wait_status);
-    close(out_fd);
-    std::ifstream in(out_path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    result.out = text.str();
-    unlink(out_path);
-    return result;
 }
 
 TEST(Interruption, FirstSignalEndsTheSearchWithAFullReportAndCheck) {

@@ -14,6 +14,11 @@ struct Run_result {
 // from /dev/null, and waits for it.
 Run_result run_sparsecol(const std::vector<std::string>& args, const std::string& binary = SPARSECOL_BINARY);
 
+// Starts the solver with standard output in a file and standard error on /dev/null, sends the
+// signal after delay_ms milliseconds (once it has read the graph), and returns the exit status
+// and the output. A run still going 20 seconds later is killed.
+Run_result run_and_signal(const std::vector<std::string>& args, int signal_number, int delay_ms = 500);
+
 // The start of a shell command that runs the rest of it as a user other than root, for tests of
 // what such a user meets: nothing when the tests run as one already, else setpriv to nobody.
 std::string as_other_user();

@@ -1,7 +1,8 @@
 // sparsecol-check: verifies a solution file written by sparsecol -o against its instance file,
 // with readers of its own, so that a fault of the solver's reader or checker is not repeated
 // here. Prints one line: "valid: K colours, clique size S" (with ", optimal (proved)" when the
-// two meet), "invalid: FILE:LINE: fault" or "error: FILE:LINE: reason". Exit status 0 valid,
+// two meet, or the lower bound that the solver's exhaustive search claims, which it reports as a
+// claim), "invalid: FILE:LINE: fault" or "error: FILE:LINE: reason". Exit status 0 valid,
 // 1 invalid, 2 a file that cannot be read (or an instance the solver refuses) or a bad command
 // line.
 #include "verdict.h"

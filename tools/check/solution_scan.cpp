@@ -9,7 +9,8 @@
 
 namespace check {
 
-static const char* const not_a_solution_line = "not a line of a solution file (c ..., s col K, b B, l V C, k S or q V)";
+static const char* const not_a_solution_line =
+    "not a line of a solution file (c ..., s col K, b B, x L clique, x L exhaustive N M, l V C, k S or q V)";
 
 // The fields of one line: the integers after its first word, exactly count of them, and
 // nothing else but blanks.
@@ -48,6 +49,8 @@ class Claim_reader {
         case 'b':
             if (!integers(text, values, 1)) return fault(not_a_solution_line);
             return bound(values[0]);
+        case 'x':
+            return lower_bound(text);
         case 'l':
             if (!integers(text, values, 2)) return fault(not_a_solution_line);
             return vertex_colour(values[0], values[1]);
@@ -84,6 +87,30 @@ class Claim_reader {
         if (b < 0) return fault("negative bound " + std::to_string(b));
         claim_.bound = b;
         claim_.bound_line = number_;
+        return std::nullopt;
+    }
+
+    // "x L clique" or "x L exhaustive N M".
+    std::optional<Fault> lower_bound(std::string_view text) {
+        int64_t values[2] = {0, 0};
+        std::string_view how;
+        while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+        if (!take_integer(text, values[0]) || (!text.empty() && !is_space(text.front())) || !take_word(text, how))
+            return fault(not_a_solution_line);
+        const int64_t l = values[0];
+        if (how == "clique") {
+            std::string_view rest;
+            if (take_word(text, rest)) return fault(not_a_solution_line);
+        } else if (how != "exhaustive" || !integers(text, values, 2) || values[0] < 0 || values[1] < 0) {
+            return fault(not_a_solution_line);
+        }
+        if (claim_.lower_bound_line != 0) return fault(again("x", claim_.lower_bound_line));
+        if (l < 0) return fault("negative lower bound " + std::to_string(l));
+        claim_.lower_bound = l;
+        claim_.exhaustive = how == "exhaustive";
+        claim_.core_vertices = claim_.exhaustive ? values[0] : 0;
+        claim_.core_edges = claim_.exhaustive ? values[1] : 0;
+        claim_.lower_bound_line = number_;
         return std::nullopt;
     }
 
@@ -136,6 +163,25 @@ class Claim_reader {
 
 } // namespace
 
+// The faults of the x line against the colouring and the clique: a bound above the colour count
+// is refuted by the colouring itself, one below the clique's size cannot be the largest proved,
+// and one said to be the clique's must be its size.
+static std::optional<Fault> lower_bound_fault(const Claim& claim) {
+    if (claim.lower_bound_line == 0) return std::nullopt;
+    const std::string l = "x " + std::to_string(claim.lower_bound);
+    if (static_cast<uint64_t>(claim.lower_bound) > claim.colours)
+        return Fault{claim.lower_bound_line,
+                     l + " claims more colours than the " + std::to_string(claim.colours) + " of the colouring given"};
+    const auto clique = static_cast<int64_t>(claim.clique.size());
+    if (claim.lower_bound < clique)
+        return Fault{claim.lower_bound_line,
+                     l + " is below the size " + std::to_string(clique) + " of the clique given"};
+    if (!claim.exhaustive && claim.lower_bound != clique)
+        return Fault{claim.lower_bound_line,
+                     l + " clique differs from the size " + std::to_string(clique) + " of the clique given"};
+    return std::nullopt;
+}
+
 // The faults that show only once the whole file is read.
 static std::optional<Fault> incomplete(int64_t n, const Claim& claim) {
     if (claim.colours_line == 0) return Fault{0, "no s col line: the number of colours is not stated"};
@@ -159,7 +205,7 @@ static std::optional<Fault> incomplete(int64_t n, const Claim& claim) {
     if (claim.bound_line != 0 && claim.clique_size_line != 0 && claim.bound != claim.clique_size)
         return Fault{claim.bound_line, "b " + std::to_string(claim.bound) + " differs from the size " +
                                            std::to_string(claim.clique_size) + " of the clique given"};
-    return std::nullopt;
+    return lower_bound_fault(claim);
 }
 
 // Bytes of a line that the reading keeps: far more than any line but a comment needs. Of a longer

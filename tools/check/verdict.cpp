@@ -22,7 +22,13 @@ static Verdict verdict(Outcome outcome, const std::string& path, const Fault& fa
 static Verdict valid(const Claim& claim) {
     std::string text =
         "valid: " + std::to_string(claim.colours) + " colours, clique size " + std::to_string(claim.clique.size());
-    if (claim.colours == claim.clique.size()) text += ", optimal (proved)";
+    if (claim.colours == claim.clique.size()) {
+        text += ", optimal (proved)";
+    } else if (claim.exhaustive) {
+        text += ", lower bound " + std::to_string(claim.lower_bound) +
+                " claimed by the solver's exhaustive search (not checked here)";
+        if (claim.colours == static_cast<uint64_t>(claim.lower_bound)) text += ", optimal if that claim holds";
+    }
     return {Outcome::valid, text, {}};
 }
 

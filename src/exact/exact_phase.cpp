@@ -1,0 +1,52 @@
+// The entry of the exact phase: whether it runs, the whole graph and the clique it starts from,
+// its methods in the order of their turns, and the commit of a colouring it finds.
+#include "exact/exact_phase.h"
+
+#include "driver/search_loop.h"
+#include "exact/instance_graph.h"
+#include "exact/sat_method.h"
+#include "exact/tabu_method.h"
+#include "state/shared_state.h"
+
+#include <iostream>
+
+bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method) {
+    std::vector<int32_t> by_vertex(adjacency_list.size(), -1);
+    for (int32_t i = 0; i < graph.size(); ++i) by_vertex[static_cast<std::size_t>(graph.vertex[i])] = colour[i];
+    const bool committed = commit_checked_colouring(by_vertex, check);
+    if (verbose && committed)
+        std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
+                  << " bound " << bound.value << std::endl;
+    else if (verbose)
+        std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
+    return committed;
+}
+
+// Whether the phase has work: a colouring above the clique bound, and no stop asked for.
+static bool phase_needed(const Settings& settings) {
+    return settings.exact_seconds > 0 && !search_stop_requested && best_color_num < adjacency_list.size() &&
+           best_color_num > static_cast<uint64_t>(max_clique_size);
+}
+
+Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& check) {
+    Exact_outcome outcome;
+    outcome.bound.value = max_clique_size;
+    if (!phase_needed(settings)) return outcome;
+    Phase_budget budget(static_cast<double>(settings.exact_seconds));
+    Phase_state state;
+    state.graph = whole_graph();
+    for (const int64_t v : best_clique) state.clique.push_back(static_cast<int32_t>(v - 1));
+    state.bound = outcome.bound;
+    state.check = check;
+    state.seed = settings.seed.value_or(1);
+    state.verbose = settings.verbose;
+    state.proof_file = settings.proof_file;
+    Sat_history history;
+    Sat_method lower(Sat_method::End::lower, history);
+    Sat_method upper(Sat_method::End::upper, history);
+    Tabu_method tabu(state.seed, static_cast<double>(settings.exact_seconds));
+    run_schedule(state, {&tabu, &lower, &upper}, budget);
+    outcome.bound = state.bound;
+    outcome.proof_failed = state.proof_failed;
+    return outcome;
+}

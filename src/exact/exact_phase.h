@@ -1,0 +1,65 @@
+// The exact phase: after a search that ended without proving its colouring optimal, complete
+// methods try, within a budget of processor time, to raise the lower bound and to find
+// colourings with fewer colours, until the two meet.
+#pragma once
+
+#include "driver/options.h"
+#include "exact/core_graph.h"
+#include "exact/incumbent.h"
+#include "exact/phase_budget.h"
+#include "exact/proved_bound.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the phase's methods share while it runs.
+struct Phase_state {
+    Core_graph graph;            // the whole instance graph, vertex v at index v-1
+    std::vector<int32_t> clique; // best_clique, as indices of graph
+    Proved_bound bound;          // raised by a method that proves more
+    Incumbent_check check;       // the solver's own check, for commit_checked_colouring
+    uint32_t seed = 1;           // -s (1 without it): seeds the own generator of a method that draws
+    bool verbose = false;        // -v: a line on standard error per attempt
+    std::string proof_file;      // -P: the prefix of the proof files, empty for none
+    bool proof_failed = false;   // a proof file could not be written
+
+    // Whether the incumbent meets the bound: nothing is left to do.
+    bool settled() const;
+    // Commits a colouring of graph (one colour per index) through commit_checked_colouring; under -v
+    // says so. Returns whether it became the incumbent.
+    bool commit(const std::vector<int32_t>& colour, const char* method);
+};
+
+// One method of the phase's schedule. A method tries one target at a time: a colour count to
+// refute or to reach. It keeps what it needs to know of its own earlier attempts.
+class Phase_method {
+  public:
+    virtual ~Phase_method() = default;
+    // The colour count that the method would try next with share processor seconds; none when it
+    // has nothing worth that much time (a deterministic method that starts afresh gains nothing
+    // from a share no larger than the one its last attempt at the target failed with).
+    virtual std::optional<int32_t> next_target(const Phase_state& state, double share) const = 0;
+    // One attempt at next_target(state, the budget's time) within budget. Returns whether it
+    // settled the target: raised the bound past it or committed a colouring with at most that
+    // many colours.
+    virtual bool attempt(Phase_state& state, const Phase_budget& budget) = 0;
+    // The method's weight in the sharing of the time left.
+    virtual double weight() const { return 1; }
+};
+
+// The schedule, in rounds: at the start of a round the time left is shared among the methods that
+// want a share, in proportion to their weights, and each of them makes one attempt with its
+// share, in their order. Ends when the bound meets the incumbent, the budget is exhausted, or no
+// method wants even the whole time left.
+void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
+
+struct Exact_outcome {
+    Proved_bound bound;        // the clique's, or more when the phase proved more
+    bool proof_failed = false; // a proof file of -P could not be written
+};
+
+// Runs the phase for settings.exact_seconds processor seconds when they are above 0, the search
+// holds a colouring that does not meet the clique bound, and no signal ended the search. Reads
+// and may replace the incumbent; sets best_time when it does.
+Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& check);

@@ -1,0 +1,48 @@
+// The schedule of the exact phase: rounds over the methods, the time left at the start of a round
+// shared by weight among those that want it.
+#include "exact/exact_phase.h"
+
+#include "state/shared_state.h"
+
+#include <algorithm>
+
+// The methods that want their share of left, and those shares (0 for the others): start from all
+// methods and drop those that want nothing at their share, until every one left wants its share
+// (shares only grow as methods drop out).
+static std::vector<double> shares_of_wanting(const std::vector<Phase_method*>& methods, const Phase_state& state,
+                                             double left) {
+    std::vector<bool> in(methods.size(), true);
+    std::vector<double> share(methods.size(), 0);
+    for (bool dropped = true; dropped;) {
+        double total = 0;
+        for (std::size_t i = 0; i < methods.size(); ++i)
+            if (in[i]) total += methods[i]->weight();
+        dropped = false;
+        for (std::size_t i = 0; i < methods.size(); ++i) {
+            share[i] = in[i] ? left * methods[i]->weight() / total : 0;
+            if (in[i] && !methods[i]->next_target(state, share[i])) {
+                in[i] = false;
+                dropped = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < methods.size(); ++i)
+        if (!in[i]) share[i] = 0;
+    return share;
+}
+
+void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget) {
+    for (bool attempted = true; attempted && !state.settled() && !budget.exhausted();) {
+        const std::vector<double> share = shares_of_wanting(methods, state, budget.seconds_left());
+        attempted = false;
+        for (std::size_t i = 0; i < methods.size() && !state.settled() && !budget.exhausted(); ++i) {
+            if (!(share[i] > 0) || !methods[i]->next_target(state, share[i])) continue;
+            methods[i]->attempt(state, Phase_budget(std::min(share[i], budget.seconds_left())));
+            attempted = true;
+        }
+    }
+}
+
+bool Phase_state::settled() const {
+    return best_color_num <= static_cast<uint64_t>(bound.value);
+}

@@ -1,0 +1,17 @@
+// How a colouring found after the search becomes the incumbent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The solver's own check of the incumbent (best_vertex_color with best_color_num colours)
+// against the instance as it was given: true when it is a proper colouring.
+using Incumbent_check = std::function<bool()>;
+
+// Makes colour the incumbent when it uses fewer colours than the incumbent and the check passes
+// on it; then best_time is seconds_since_start() as read just before the check, as for a
+// colouring of the search. colour has
+// n+1 slots, slot 0 unused, and gives each vertex 1..n a colour 0, 1, .... Otherwise the
+// incumbent stays as it was. Returns whether colour became the incumbent.
+bool commit_checked_colouring(const std::vector<int32_t>& colour, const Incumbent_check& check);
