@@ -16,7 +16,8 @@
 
 using namespace token_scan;
 
-volatile std::sig_atomic_t reading_cancelled = 0;
+std::atomic<bool> reading_cancelled = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 static File_identity identity_of(int fd) {
     struct stat status = {};

@@ -13,7 +13,7 @@
 // numbers then count the lines of the decompressed text.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,8 +38,9 @@ class Gzip_supply;
 
 // Set by a signal handler of a program that embeds the reader (the Python module, on Ctrl-C) to
 // end the reading of an instance: every read fails at its next block as if interrupted (EINTR).
-// The solver itself never sets it.
-extern volatile std::sig_atomic_t reading_cancelled;
+// The solver itself never sets it. Atomic, since the reading threads poll it too; lock-free, so
+// a signal handler may set it.
+extern std::atomic<bool> reading_cancelled;
 
 // Bytes of a line of the preamble or of the header line that the header search keeps and looks
 // at; the rest of a longer line is skipped unseen, so that no line can fill the memory.
