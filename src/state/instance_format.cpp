@@ -178,28 +178,7 @@ bool Token_reader::read_integer(int64_t& value) {
 
 // The general case: long digit runs, overflow, and numbers that reach the end of the block.
 bool Token_reader::read_integer_slowly(int64_t& value) {
-    bool negative = false;
-    int c = peek();
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++pos_;
-    }
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    uint64_t magnitude = 0;
-    bool any_digit = false;
-    bool overflow = false;
-    while ((c = peek()) >= '0' && c <= '9') {
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        any_digit = true;
-        if (magnitude > (limit - digit) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + digit;
-        ++pos_;
-    }
-    if (!any_digit || overflow) return false;
-    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    return true;
+    return extract_integer([this] { return peek(); }, [this] { ++pos_; }, value);
 }
 
 bool is_header_line(std::string_view line) {

@@ -192,28 +192,7 @@ class Chunk_scanner {
                 return true;
             }
         }
-        bool negative = false;
-        int c = peek();
-        if (c == '+' || c == '-') {
-            negative = c == '-';
-            ++pos_;
-        }
-        const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-        uint64_t magnitude = 0;
-        bool any_digit = false;
-        bool overflow = false;
-        while ((c = peek()) >= '0' && c <= '9') {
-            const uint64_t digit = static_cast<uint64_t>(c - '0');
-            any_digit = true;
-            if (magnitude > (limit - digit) / 10)
-                overflow = true;
-            else
-                magnitude = magnitude * 10 + digit;
-            ++pos_;
-        }
-        if (!any_digit || overflow) return false;
-        value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-        return true;
+        return extract_integer([this] { return peek(); }, [this] { ++pos_; }, value);
     }
 
     // Stores the edge u v, or records it as bad: a vertex outside 1..n, or u = v.

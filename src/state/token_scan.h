@@ -95,4 +95,34 @@ inline uint64_t eight_digit_value(uint64_t digits) {
     return p;
 }
 
+// Formatted extraction of a signed 64-bit integer, byte by byte: a sign, then digits up to the
+// first byte that is not one. peek() gives the next byte (a value that is not a digit at the
+// end), advance() steps past it. False without digits or when the value does not fit; the
+// digits are consumed either way.
+template <class Peek, class Advance>
+[[gnu::always_inline]] inline bool extract_integer(Peek peek, Advance advance, int64_t& value) {
+    bool negative = false;
+    int c = peek();
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        advance();
+    }
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t magnitude = 0;
+    bool any_digit = false;
+    bool overflow = false;
+    while ((c = peek()) >= '0' && c <= '9') {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        any_digit = true;
+        if (magnitude > (limit - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
+        advance();
+    }
+    if (!any_digit || overflow) return false;
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
 } // namespace token_scan
