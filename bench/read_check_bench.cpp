@@ -1,7 +1,7 @@
 // sparsecol-read-bench: throughput and memory of the instance reader and of the solution checker
 // on one file, beside a reference tokenizer built on formatted stream extraction.
 //
-//   sparsecol-read-bench FILE [--repeat R] [--no-istream]
+//   sparsecol-read-bench FILE [--repeat R] [--no-istream] [--threads T]
 //
 // In one process, in this order, with the file already in the page cache (it is read once
 // before anything is timed):
@@ -12,7 +12,8 @@
 //      walks the whole edge section.
 //   4. independent check: sparsecol-check's reading of FILE (header, then every edge tested
 //      against the same colouring, given as colours 1..n), without its solution file.
-// Each is run R times (default 1) and the fastest run counts. Peak RSS is the process's high-water
+// Each is run R times (default 1) and the fastest run counts. With --threads, the reader and the
+// check read a plain file's edge section on T threads instead of the machine's choice. Peak RSS is the process's high-water
 // mark after the first read (getrusage), so it is the reader's peak over the istream's small one;
 // the resident size after reading shows what the reader keeps.
 //
@@ -103,11 +104,11 @@ struct Null_buffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-bool timed_read(const std::string& file, double& seconds) {
+bool timed_read(const std::string& file, const Scan_shape& shape, double& seconds) {
     Null_buffer sink;
     std::streambuf* saved = std::cout.rdbuf(&sink);
     const double begin = now();
-    const Read_outcome outcome = read_instance(file);
+    const Read_outcome outcome = read_instance(file, true, shape);
     seconds = now() - begin;
     std::cout.rdbuf(saved);
     if (outcome.fault) {
@@ -150,21 +151,24 @@ int main(int argc, char** argv) {
     std::string file;
     int repeat = 1;
     bool with_istream = true;
+    Scan_shape shape;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--no-istream")
             with_istream = false;
+        else if (arg == "--threads" && i + 1 < argc)
+            shape.threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (file.empty() && arg[0] != '-')
             file = arg;
         else {
-            std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream]\n");
+            std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream] [--threads T]\n");
             return 2;
         }
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream]\n");
+        std::fprintf(stderr, "usage: sparsecol-read-bench FILE [--repeat R] [--no-istream] [--threads T]\n");
         return 2;
     }
     const uint64_t bytes = warm_up(file);
@@ -192,7 +196,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat; ++r) {
         if (r > 0) clear_shared_state();
         double took = 0;
-        if (!timed_read(file, took)) return 1;
+        if (!timed_read(file, shape, took)) return 1;
         if (r == 0) {
             read_peak_kb = peak_rss_kb();
             kept_kb = current_rss_kb();
@@ -214,7 +218,7 @@ int main(int argc, char** argv) {
     double check_s = 0;
     for (int r = 0; r < repeat; ++r) {
         const double begin = now();
-        const bool proper = verify_fast(file);
+        const bool proper = verify_file(file, shape).value_or(false);
         const double took = now() - begin;
         if (!proper) {
             std::fprintf(stderr, "sparsecol-read-bench: the check rejected the colouring v -> v-1\n");

@@ -9,12 +9,17 @@
 // is read instead. One comparison per input: each Token_reader maps a fresh 1 MiB block
 // under AddressSanitizer, which is most of the time an input takes.
 //
+// A plain file is also read by the parallel edge section scan (fuzz/section_oracle.h) in chunks
+// of 1 to 24 bytes on 1 to 3 threads, the shape taken from the first byte, against Token_reader
+// reading the section triple by triple.
+//
 // A file that begins with the gzip bytes is read decompressed by Token_reader: the reference is
 // then the text that zlib's gzread gives, when both read the data to their end without an
 // error; other gzip inputs (damaged, truncated, or with bytes after the last member, which
 // gzread ignores) are only read through, for the sanitizers.
 #include "fuzz_input_file.h"
 #include "gzip_text.h"
+#include "section_oracle.h"
 #include "token_oracle.h"
 
 #include <algorithm>
@@ -47,6 +52,19 @@ void expect_agreement(const std::string& path, const std::string& bytes, const s
     std::abort();
 }
 
+// The parallel scan of the section in one shape against the sequential reading.
+void expect_same_section(const std::string& path, uint8_t shape_byte) {
+    constexpr int64_t n = 1000;
+    const Scan_shape shape = {std::size_t{1} + shape_byte % 24, 1u + shape_byte / 24 % 3};
+    bool order_broken = false;
+    const section_oracle::Reading got = section_oracle::parallel_reading(path, n, shape, order_broken);
+    const section_oracle::Reading expected = section_oracle::sequential_reading(path, n);
+    if (!order_broken && got == expected) return;
+    std::fprintf(stderr, "fuzz_token_reader: chunks of %zu bytes on %u threads: %s against %s\n", shape.chunk_bytes,
+                 shape.threads, section_oracle::describe(got).c_str(), section_oracle::describe(expected).c_str());
+    std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     expect_agreement(path, bytes, script, every_line);
+    expect_same_section(path, size == 0 ? 0 : data[0]);
     return 0;
 }

@@ -130,7 +130,7 @@ static volatile std::sig_atomic_t reading_instance = 0;
 static void note_interrupt(int) {
     interrupt_received = 1;
     search_stop_requested = 1;
-    if (reading_instance) reading_cancelled = 1;
+    if (reading_instance) reading_cancelled = true;
 }
 
 // Replaces the SIGINT action for its lifetime on the main thread (unless SIGINT is ignored),
@@ -538,7 +538,7 @@ static std::optional<Call_failure> load_graph(const Graph_input& input, std::vec
     reading_instance = 1;
     const Read_outcome outcome = read_instance(input.file, false);
     reading_instance = 0;
-    reading_cancelled = 0;
+    reading_cancelled = false;
     if (interrupt_received) return interrupted_reading();
     for (const Input_fault& note : outcome.notes) warnings.push_back(file_reason(input.file, note));
     if (!outcome.fault) return std::nullopt;

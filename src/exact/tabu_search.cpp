@@ -104,16 +104,20 @@ static void build_tables(Tabu_state& s) {
     s.conflicts /= 2;
 }
 
-// The best move allowed now: not tabu, or leading below best_conflicts; ties drawn uniformly.
-// None (v == -1) when every move is tabu and none aspires.
-static Move best_allowed_move(const Tabu_state& s, int64_t best_conflicts, std::mt19937_64& random, int64_t& work) {
+// The best move allowed now among those of the vertices in s.conflicting to a colour other than
+// their own: not tabu, or leading below best_conflicts; ties drawn uniformly. A move of v to c
+// changes the count by gamma[v][c] less own_cost(v, row of v). None (v == -1) when every move
+// is tabu and none aspires.
+template <class Own_cost>
+static Move best_move_by(const Tabu_state& s, int64_t best_conflicts, std::mt19937_64& random, int64_t& work,
+                         Own_cost own_cost) {
     Move best;
     best.delta = std::numeric_limits<int64_t>::max();
     uint64_t ties = 0;
     const int64_t now = s.step - s.epoch;
     for (const int32_t v : s.conflicting) {
         const std::size_t row = static_cast<std::size_t>(v) * s.k;
-        const int32_t own = s.gamma[row + s.colour[v]];
+        const int32_t own = own_cost(v, row);
         for (int32_t c = 0; c < s.k; ++c) {
             const int64_t delta = s.gamma[row + c] - own;
             if (delta > best.delta || c == s.colour[v]) continue;
@@ -128,6 +132,12 @@ static Move best_allowed_move(const Tabu_state& s, int64_t best_conflicts, std::
         work += s.k;
     }
     return best;
+}
+
+// Over colourings with conflicts: v leaves the conflicts with its own colour's neighbours.
+static Move best_allowed_move(const Tabu_state& s, int64_t best_conflicts, std::mt19937_64& random, int64_t& work) {
+    return best_move_by(s, best_conflicts, random, work,
+                        [&s](int32_t v, std::size_t row) { return s.gamma[row + s.colour[v]]; });
 }
 
 // A uniformly drawn move of a conflicting vertex to another colour (k >= 2).
@@ -197,27 +207,10 @@ static void build_partial_tables(Tabu_state& s) {
     s.conflicts = static_cast<int64_t>(s.conflicting.size());
 }
 
+// Over partial colourings: an uncoloured vertex (colour -1) placed in c leaves the uncoloured
+// set, and its neighbours in c become uncoloured.
 static Move best_partial_move(const Tabu_state& s, int64_t best_conflicts, std::mt19937_64& random, int64_t& work) {
-    Move best;
-    best.delta = std::numeric_limits<int64_t>::max();
-    uint64_t ties = 0;
-    const int64_t now = s.step - s.epoch;
-    for (const int32_t v : s.conflicting) {
-        const std::size_t row = static_cast<std::size_t>(v) * s.k;
-        for (int32_t c = 0; c < s.k; ++c) {
-            const int64_t delta = s.gamma[row + c] - 1;
-            if (delta > best.delta) continue;
-            if (now < s.tabu_until[row + c] && s.conflicts + delta >= best_conflicts) continue;
-            if (delta < best.delta) {
-                best = Move{v, c, delta};
-                ties = 1;
-            } else if (std::uniform_int_distribution<uint64_t>(0, ties++)(random) == 0) {
-                best = Move{v, c, delta};
-            }
-        }
-        work += s.k;
-    }
-    return best;
+    return best_move_by(s, best_conflicts, random, work, [](int32_t, std::size_t) { return 1; });
 }
 
 static void uncolour(Tabu_state& s, int32_t u, std::mt19937_64& random, int64_t& work) {

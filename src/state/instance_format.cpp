@@ -3,6 +3,7 @@
 #include "state/instance_format.h"
 
 #include "state/gzip_supply.h"
+#include "state/token_scan.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,72 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-volatile std::sig_atomic_t reading_cancelled = 0;
+using namespace token_scan;
 
-static bool is_blank(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-static bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// At most 18 digits always fit in a signed 64-bit number.
-static constexpr int safe_digits = 18;
-
-static_assert(std::endian::native == std::endian::little, "the digit scan reads eight bytes as one number");
-
-// Skips blanks from p, counting line feeds; stops at any other byte, the sentinel included.
-[[gnu::always_inline]] static inline const char* skip_blanks(const char* p, uint64_t& lines) {
-    while (is_blank(static_cast<unsigned char>(*p))) lines += *p++ == '\n';
-    return p;
-}
-
-// Of the eight bytes read as one little-endian number, the high bit of every byte that is not
-// a digit. A byte only carries into or borrows from the bytes after it, and digits do neither,
-// so the lowest bit set is exact even when later ones are not.
-static uint64_t non_digit_bits(uint64_t bytes) {
-    return ((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080;
-}
-
-// The value of eight digit values (0..9, the first in the lowest byte) read as one number.
-static uint64_t eight_digit_value(uint64_t digits) {
-    digits = digits * 10 + (digits >> 8);
-    return (((digits & 0x000000FF000000FF) * 0x000F424000000064) +
-            (((digits >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
-           32;
-}
-
-// A sign and 1 to 18 digits from p, followed by a byte that is not a digit; nullptr otherwise.
-// Reads up to 19 bytes past the sign, so p must lie that far inside the block.
-[[gnu::always_inline]] static inline const char* plain_number(const char* p, int64_t& value) {
-    // The sign is taken by a branch, rarely taken, so that the common unsigned number waits for
-    // one load only.
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, p, sizeof bytes);
-    const char first = static_cast<char>(bytes & 0xFF);
-    const bool negative = first == '-';
-    if (__builtin_expect(negative || first == '+', 0)) {
-        ++p;
-        std::memcpy(&bytes, p, sizeof bytes);
-    }
-    const uint64_t stops = non_digit_bits(bytes);
-    uint64_t magnitude = 0;
-    if (stops != 0) {
-        const int digits = std::countr_zero(stops) / 8;
-        if (digits == 0) return nullptr;
-        magnitude = eight_digit_value((bytes - 0x3030303030303030) << (64 - 8 * digits));
-        p += digits;
-    } else {
-        const char* const first = p;
-        magnitude = eight_digit_value(bytes - 0x3030303030303030);
-        p += 8;
-        while (is_digit(*p) && p - first < safe_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p++ - '0');
-        if (is_digit(*p)) return nullptr;
-    }
-    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return p;
-}
+std::atomic<bool> reading_cancelled = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 static File_identity identity_of(int fd) {
     struct stat status = {};
@@ -111,11 +50,17 @@ bool Token_reader::rewind() {
     if (starts_as_gzip(fd_)) gzip_ = std::make_unique<Gzip_supply>(fd_);
     read_error_ = 0;
     pos_ = len_ = 0;
+    consumed_ = 0;
     at_end_ = false;
     line_ = 1;
     token_line_ = word_line_ = 0;
     std::memset(block_.get(), 0, padding);
     return true;
+}
+
+bool Token_reader::reads_regular_file() const {
+    struct stat status = {};
+    return fd_ >= 0 && !gzip_ && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 Token_reader::~Token_reader() {
@@ -137,6 +82,7 @@ bool Token_reader::refill() {
         return false;
     }
     if (gzip_) return refill_from_gzip();
+    consumed_ += len_;
     for (;;) {
         const ssize_t got = ::read(fd_, block_.get(), block_size);
         if (got > 0) {
@@ -232,28 +178,7 @@ bool Token_reader::read_integer(int64_t& value) {
 
 // The general case: long digit runs, overflow, and numbers that reach the end of the block.
 bool Token_reader::read_integer_slowly(int64_t& value) {
-    bool negative = false;
-    int c = peek();
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++pos_;
-    }
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    uint64_t magnitude = 0;
-    bool any_digit = false;
-    bool overflow = false;
-    while ((c = peek()) >= '0' && c <= '9') {
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        any_digit = true;
-        if (magnitude > (limit - digit) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + digit;
-        ++pos_;
-    }
-    if (!any_digit || overflow) return false;
-    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    return true;
+    return extract_integer([this] { return peek(); }, [this] { ++pos_; }, value);
 }
 
 bool is_header_line(std::string_view line) {
@@ -311,26 +236,6 @@ std::optional<Instance_header> find_header(Token_reader& in, Header_clues* clues
         return header;
     }
     return std::nullopt;
-}
-
-// One plain triple from p, which lies at least reach bytes before the end of the block: a
-// word and two plain numbers, each token starting before far. nullptr when the triple is not
-// plain; lines then holds no meaning.
-[[gnu::always_inline]] static inline const char* plain_triple(const char* p, const char* far, int64_t& u, int64_t& v,
-                                                              uint64_t& lines) {
-    p = skip_blanks(p, lines);
-    if (p >= far) return nullptr;
-    if (is_blank(static_cast<unsigned char>(p[1]))) {
-        ++p;
-    } else {
-        while (*p != '\0' && !is_blank(static_cast<unsigned char>(*p)) && p < far) ++p;
-        if (!is_blank(static_cast<unsigned char>(*p))) return nullptr;
-    }
-    p = skip_blanks(p, lines);
-    if (p >= far || !(p = plain_number(p, u))) return nullptr;
-    p = skip_blanks(p, lines);
-    if (p >= far || !(p = plain_number(p, v)) || p >= far) return nullptr;
-    return p;
 }
 
 std::size_t Token_reader::read_plain_triples(std::vector<Edge_triple>& batch, std::size_t capacity) {

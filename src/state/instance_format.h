@@ -13,7 +13,7 @@
 // numbers then count the lines of the decompressed text.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,8 +38,9 @@ class Gzip_supply;
 
 // Set by a signal handler of a program that embeds the reader (the Python module, on Ctrl-C) to
 // end the reading of an instance: every read fails at its next block as if interrupted (EINTR).
-// The solver itself never sets it.
-extern volatile std::sig_atomic_t reading_cancelled;
+// The solver itself never sets it. Atomic, since the reading threads poll it too; lock-free, so
+// a signal handler may set it.
+extern std::atomic<bool> reading_cancelled;
 
 // Bytes of a line of the preamble or of the header line that the header search keeps and looks
 // at; the rest of a longer line is skipped unseen, so that no line can fill the memory.
@@ -83,6 +84,14 @@ class Token_reader {
     // Reads what is left of gzip data, discarding it, so that damage past the point where the
     // reading stopped is still found (read_error); nothing for a plain file.
     void check_rest_of_gzip();
+    // Whether the bytes read are the file's own (not decompressed) and the file is a regular one,
+    // so that they can also be read at any offset with pread (the parallel edge section scan).
+    bool reads_regular_file() const;
+    // The descriptor of the open file, for such reads; owned by the reader.
+    int descriptor() const { return fd_; }
+    // For a regular file: the offset of the next byte to be read, and its line (from 1).
+    uint64_t offset() const { return consumed_ + pos_; }
+    uint64_t line() const { return line_; }
     // The line (from 1) on which the last token read began.
     uint64_t token_line() const { return token_line_; }
     // The line (from 1) on which the last word skipped began: where a triple began.
@@ -111,6 +120,7 @@ class Token_reader {
     std::unique_ptr<char[]> block_;     // block_size bytes and the padding
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    uint64_t consumed_ = 0; // bytes of the file before the block (plain files only)
     bool at_end_ = false;
     uint64_t line_ = 1;
     uint64_t token_line_ = 0;

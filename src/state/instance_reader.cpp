@@ -15,6 +15,7 @@
 #include "state/instance_source.h"
 #include "state/memory_admission.h"
 #include "state/messages.h"
+#include "state/parallel_passes.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
@@ -104,6 +105,14 @@ void count_edges(const std::vector<Edge_triple>& batch) {
     }
 }
 
+void count_entries(const stored_t* targets, std::size_t count) {
+    constexpr std::size_t ahead = 32;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + ahead < count) prefetch<true>(&adjacency_list[targets[i + ahead]]);
+        lengthen(adjacency_list[targets[i]]);
+    }
+}
+
 uint64_t counted_entries() {
     uint64_t entries = 0;
     for (const Neighbour_list& list : adjacency_list) entries += list.size();
@@ -183,6 +192,22 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
     return true;
 }
 
+std::size_t place_entries(const Placed_entry* entries, std::size_t count) {
+    constexpr std::size_t headers_ahead = 64;
+    constexpr std::size_t slots_ahead = 32;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + headers_ahead < count) prefetch<true>(&adjacency_list[entries[i + headers_ahead].target]);
+        if (i + slots_ahead < count) {
+            const Neighbour_list& list = adjacency_list[entries[i + slots_ahead].target];
+            prefetch<true>(list.data() - list.size());
+        }
+        Neighbour_list& list = adjacency_list[entries[i].target];
+        if (list.empty()) return i;
+        place_next(list, entries[i].value);
+    }
+    return count;
+}
+
 // Drops the repeats of each neighbour list, keeping first appearances in order, and moves the
 // lists together at the front of the block. Each list, as placing left it, ends its slice; the
 // slice begins where the one before it ends. Returns the number of entries kept. An entry that
@@ -238,9 +263,30 @@ struct First_pass {
     uint64_t end_line = 0;
 };
 
+static Input_fault stopped_reading(uint64_t line) {
+    return fault_at(line, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of the "
+                          "file is ignored");
+}
+
+// The first pass over a regular file, on threads.
+static std::optional<Input_fault> count_pass_in_parallel(const Token_reader& in, const Instance_header& header,
+                                                         First_pass& pass, Read_outcome& outcome,
+                                                         const Scan_shape& shape) {
+    const Section_end end = count_section(section_after_header(in), *header.n, shape);
+    if (end.bad) return check_edges({{end.bad->u, end.bad->v, end.bad->line}}, *header.n, count_origin(header));
+    if (end.read_error != 0)
+        return fault_at(end.token_line, std::string("read failed: ") + std::strerror(end.read_error));
+    pass.triples = end.edges;
+    pass.ending = end.ending;
+    pass.end_line = end.token_line;
+    if (end.ending == Triple::incomplete) outcome.notes.push_back(stopped_reading(end.word_line));
+    return std::nullopt;
+}
+
 // The first pass: checks every edge and counts the neighbours of each vertex.
 static std::optional<Input_fault> count_pass(Token_reader& in, const Instance_header& header, First_pass& pass,
-                                             Read_outcome& outcome) {
+                                             Read_outcome& outcome, const Scan_shape& shape) {
+    if (in.reads_regular_file()) return count_pass_in_parallel(in, header, pass, outcome, shape);
     const int64_t n = *header.n;
     const std::string origin = count_origin(header);
     std::vector<Edge_triple> batch;
@@ -258,22 +304,41 @@ static std::optional<Input_fault> count_pass(Token_reader& in, const Instance_he
     if (in.read_error() != 0) return fault_at(in.token_line(), in.read_failure());
     pass.ending = status;
     pass.end_line = in.token_line();
-    if (status == Triple::incomplete)
-        outcome.notes.push_back(fault_at(stopped_at, "edge reading stopped here: an edge is a word and two vertex "
-                                                     "numbers; the rest of the file is ignored"));
+    if (status == Triple::incomplete) outcome.notes.push_back(stopped_reading(stopped_at));
+    return std::nullopt;
+}
+
+// The second pass over a regular file, on threads. A difference found is reported on the line
+// where the reading in batches of triple_batch triples finds it: after the batch that holds the
+// first edge refused.
+static std::optional<Input_fault> place_pass_in_parallel(const Token_reader& in, const Instance_header& header,
+                                                         const First_pass& first, const Scan_shape& shape) {
+    const Section_source source = section_after_header(in);
+    const Section_end end = place_section(source, *header.n, first.triples, shape);
+    std::optional<uint64_t> refused = end.refused;
+    if (!refused && end.bad) refused = end.edges;
+    if (refused) {
+        const uint64_t batch_end = (*refused / triple_batch + 1) * triple_batch - 1;
+        return changed_between_passes(token_line_at_edge(source, end.stop_chunk, batch_end));
+    }
+    if (end.read_error != 0)
+        return fault_at(end.token_line, std::string("read failed: ") + std::strerror(end.read_error));
+    if (end.edges != first.triples || end.ending != first.ending || end.token_line != first.end_line)
+        return changed_between_passes(end.token_line);
     return std::nullopt;
 }
 
 // The second pass: reads the file again from its start and places every edge, which must be
 // the edges counted.
 static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_header& header, const First_pass& first,
-                                             uint64_t entries) {
+                                             uint64_t entries, const Scan_shape& shape) {
     if (!in.rewind()) return fault_at(0, "cannot read the file again: " + std::string(std::strerror(in.read_error())));
     if (in.identity() != first.identity) return changed_between_passes(0);
     const std::optional<Instance_header> again = find_header(in);
     if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!again || again->line != header.line || again->line_number != header.line_number)
         return changed_between_passes(header.line_number);
+    if (in.reads_regular_file()) return place_pass_in_parallel(in, header, first, shape);
     std::vector<Edge_triple> batch;
     batch.reserve(triple_batch);
     uint64_t triples = 0;
@@ -325,7 +390,7 @@ static std::optional<Input_fault> check_header(const std::optional<Instance_head
     return check_vertex_count(*header->n, header->line_number, room);
 }
 
-static Read_outcome load(const std::string& file, bool echo_header) {
+static Read_outcome load(const std::string& file, bool echo_header, const Scan_shape& shape) {
     Read_outcome outcome;
     if (file.empty()) {
         outcome.fault = fault_at(0, "no instance file given (option -f)");
@@ -360,14 +425,14 @@ static Read_outcome load(const std::string& file, bool echo_header) {
     begin_graph(n);
     First_pass first;
     first.identity = in.identity();
-    if ((outcome.fault = count_pass(in, *header, first, outcome))) return outcome;
+    if ((outcome.fault = count_pass(in, *header, first, outcome, shape))) return outcome;
     const uint64_t entries = counted_entries();
     if (auto shortfall = memory_shortfall(n, entries, room)) {
         outcome.fault = fault_at(header->line_number, *shortfall);
         return outcome;
     }
     allocate_neighbour_entries(entries);
-    if ((outcome.fault = place_pass(in, *header, first, entries))) return outcome;
+    if ((outcome.fault = place_pass(in, *header, first, entries, shape))) return outcome;
     const uint64_t edges = finish_graph(n, entries);
     if (edges == 0 && runs_past_carriage_return(header->line))
         outcome.notes.push_back(fault_at(header->line_number,
@@ -436,8 +501,8 @@ template <class Step> static Read_outcome guarded(Step step) {
     }
 }
 
-Read_outcome read_instance(const std::string& file, bool echo_header) {
-    return guarded([&] { return load(file, echo_header); });
+Read_outcome read_instance(const std::string& file, bool echo_header, const Scan_shape& shape) {
+    return guarded([&] { return load(file, echo_header, shape); });
 }
 
 Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "state/instance_format.h"
+#include "state/parallel_scan.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +27,9 @@ struct Read_outcome {
 // neighbour once, in the order of its first appearance, without growth slack. On a fault
 // the shared state is left partly filled and must not be used. Without echo_header nothing
 // is written on standard output.
-Read_outcome read_instance(const std::string& file, bool echo_header = true);
+// A plain file's edge section is read on threads, in chunks, as shape says (by default as the
+// machine allows); the outcome is the same for every shape.
+Read_outcome read_instance(const std::string& file, bool echo_header = true, const Scan_shape& shape = {});
 
 // Loads n vertices and the edges ends[2k]--ends[2k+1], k < edge_count, as read_instance loads
 // the edge section of a file, with the same rules and the same neighbour lists for the same
@@ -60,6 +63,16 @@ void allocate_neighbour_entries(uint64_t entries);
 // Enters each edge of the batch in both lists, in batch order. False, at the first edge that
 // would overfill a list's slice: those are not the edges counted.
 bool place_edges(const std::vector<Edge_triple>& batch, uint64_t entries);
+// The same two steps for entries sorted by list, as the threads of the parallel reading hand them
+// over: count_entries counts one entry in the list of each target; place_entries enters each
+// value in its target's list, in order, and returns how many it placed before the first that
+// would overfill its list's slice.
+struct Placed_entry {
+    stored_t target;
+    stored_t value;
+};
+void count_entries(const stored_t* targets, std::size_t count);
+std::size_t place_entries(const Placed_entry* entries, std::size_t count);
 // Drops repeats (keeping first appearances in order), gives back the block's unused end, and
 // sizes every other container. Returns the number of distinct edges.
 uint64_t finish_graph(int64_t n, uint64_t entries);

@@ -6,6 +6,7 @@
 #include "state/instance_format.h"
 #include "state/instance_source.h"
 #include "state/messages.h"
+#include "state/parallel_passes.h"
 #include "state/shared_state.h"
 
 #include <cstdlib>
@@ -20,9 +21,11 @@ static bool every_vertex_coloured(int64_t n) {
     return true;
 }
 
-// Whether every triple joins vertices 1..n of different colours. The colours of an edge a little
+// Whether every triple joins vertices 1..n of different colours; a regular file is read on
+// threads. The colours of an edge a little
 // further on are fetched ahead, so that the scattered reads overlap.
-static bool no_edge_monochromatic(Token_reader& in, int64_t n) {
+static bool no_edge_monochromatic(Token_reader& in, int64_t n, const Scan_shape& shape) {
+    if (in.reads_regular_file()) return section_colouring_proper(section_after_header(in), n, shape);
     constexpr std::size_t ahead = 16;
     std::vector<Edge_triple> batch;
     batch.reserve(triple_batch);
@@ -45,12 +48,12 @@ static bool no_edge_monochromatic(Token_reader& in, int64_t n) {
 }
 
 // The check proper, on the file as it is now.
-static bool colouring_fits(Token_reader& in) {
+static bool colouring_fits(Token_reader& in, const Scan_shape& shape) {
     const std::optional<Instance_header> header = find_header(in);
     if (!header || !header->n) return false;
     const int64_t n = *header->n;
     if (n < 0 || static_cast<uint64_t>(n) + 1 != adjacency_list.size()) return false;
-    return every_vertex_coloured(n) && no_edge_monochromatic(in, n);
+    return every_vertex_coloured(n) && no_edge_monochromatic(in, n, shape);
 }
 
 bool verify_fast(std::string file) {
@@ -65,10 +68,10 @@ bool verify_fast(std::string file) {
     return false;
 }
 
-std::optional<bool> verify_file(const std::string& file) {
+std::optional<bool> verify_file(const std::string& file, const Scan_shape& shape) {
     Token_reader in(instance_path(file));
     if (!in.is_open()) return std::nullopt;
-    return colouring_fits(in);
+    return colouring_fits(in, shape);
 }
 
 bool verify_edges(int64_t n, const int64_t* ends, std::size_t edge_count) {

@@ -1,6 +1,10 @@
 // The solution checker: tests the incumbent colouring against the instance file.
 #pragma once
 
+#include "state/parallel_scan.h"
+
+#include "state/parallel_scan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,8 +20,10 @@
 bool verify_fast(std::string file);
 
 // The check of verify_fast for callers that must go on: empty, instead of ending the process,
-// when the file cannot be opened; it writes nothing, not even the reason for a changed file.
-std::optional<bool> verify_file(const std::string& file);
+// when the file cannot be opened; it writes nothing, not even the reason for a changed file. The
+// edges of a plain file are read on threads as shape says (by default as the machine allows),
+// with the same answer for every shape.
+std::optional<bool> verify_file(const std::string& file, const Scan_shape& shape = {});
 
 // The same test against n vertices and the edges ends[2k]--ends[2k+1], k < edge_count, as
 // given to load_edges: every vertex coloured in 0..best_color_num-1, every edge within 1..n and
