@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     // the list header, conflict_vertex_in_color's list header, and six slots: color_indicator,
     // vertex_color, candidate_degree, index_vertex_vec and remaining_vertex's two.
     constexpr double entry_bytes = sizeof(stored_t);
-    constexpr double vertex_bytes = sizeof(Neighbour_list) + sizeof(std::vector<stored_t>) + 6 * sizeof(stored_t);
+    constexpr double vertex_bytes = sizeof(Neighbour_list) + sizeof(Compact_list) + 6 * sizeof(stored_t);
     const double floor_bytes = 2 * entry_bytes * static_cast<double>(m) + vertex_bytes * static_cast<double>(n + 1);
     print("rss_before_read_mb", static_cast<double>(rss_before_read) / 1024.0);
     print("read_peak_rss_mb", static_cast<double>(read_peak_kb) / 1024.0);

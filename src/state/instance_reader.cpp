@@ -43,7 +43,7 @@ static std::string edge_count_text(int64_t count) {
 static void size_containers(int64_t n) {
     const auto slots = static_cast<std::size_t>(n) + 1;
     color_indicator.assign(slots, 0);
-    conflict_vertex_in_color.assign(slots, {});
+    conflict_vertex_in_color = std::vector<Compact_list>(slots);
     vertex_color.assign(slots, -1);
     remaining_vertex.index.assign(slots, -1);
     remaining_vertex.vec.reserve(slots - 1);
@@ -52,8 +52,20 @@ static void size_containers(int64_t n) {
     index_vertex_vec.assign(slots, 0);
 }
 
+// A neighbour list while the reader counts and places its entries. Repeats are only dropped once
+// every entry is placed, so a count can exceed what a Neighbour_list holds; a slice has 64 bits
+// for it. While counting, end is null; while placing, see allocate_neighbour_entries.
+struct Reading_slice {
+    stored_t* end = nullptr;
+    uint64_t count = 0;
+};
+
+// n+1 slices between begin_graph and finish_graph, else empty.
+static std::vector<Reading_slice> reading_slices;
+
 void begin_graph(int64_t n) {
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);
+    reading_slices.assign(static_cast<std::size_t>(n) + 1, {});
     indicator.assign(static_cast<std::size_t>(n) + 1, false);
 }
 
@@ -88,34 +100,31 @@ std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, in
     return std::nullopt;
 }
 
-// The list with one more entry counted (while counting) or placed (while placing).
-static void lengthen(Neighbour_list& list) {
-    list = Neighbour_list(list.data(), list.size() + 1);
-}
-
 void count_edges(const std::vector<Edge_triple>& batch) {
     constexpr std::size_t ahead = 32;
+    Reading_slice* const slices = reading_slices.data();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + ahead < batch.size()) {
-            prefetch<true>(&adjacency_list[batch[i + ahead].u]);
-            prefetch<true>(&adjacency_list[batch[i + ahead].v]);
+            prefetch<true>(&slices[batch[i + ahead].u]);
+            prefetch<true>(&slices[batch[i + ahead].v]);
         }
-        lengthen(adjacency_list[batch[i].u]);
-        lengthen(adjacency_list[batch[i].v]);
+        ++slices[batch[i].u].count;
+        ++slices[batch[i].v].count;
     }
 }
 
 void count_entries(const stored_t* targets, std::size_t count) {
     constexpr std::size_t ahead = 32;
+    Reading_slice* const slices = reading_slices.data();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + ahead < count) prefetch<true>(&adjacency_list[targets[i + ahead]]);
-        lengthen(adjacency_list[targets[i]]);
+        if (i + ahead < count) prefetch<true>(&slices[targets[i + ahead]]);
+        ++slices[targets[i]].count;
     }
 }
 
 uint64_t counted_entries() {
     uint64_t entries = 0;
-    for (const Neighbour_list& list : adjacency_list) entries += list.size();
+    for (const Reading_slice& slice : reading_slices) entries += slice.count;
     return entries;
 }
 
@@ -145,49 +154,49 @@ static stored_t* entry_block(uint64_t entries) {
     return static_cast<stored_t*>(block);
 }
 
-// While the edges are placed, each list points at the end of its slice and its size counts the
-// entries still to come, so that the next entry goes to data() - size() and a full slice shows
-// as size 0 without a look at the next list.
+// While the edges are placed, each slice's end is where it ends in the block and its count
+// counts the entries still to come, so that the next entry goes to end - count and a full slice
+// shows as count 0 without a look at the next slice.
 void allocate_neighbour_entries(uint64_t entries) {
     stored_t* const block = entry_block(entries);
     if (block == nullptr) throw std::bad_alloc();
     neighbour_entries.reset(block);
     std::size_t offset = 0;
-    for (Neighbour_list& list : adjacency_list) {
-        const std::size_t slice = list.size();
-        offset += slice;
-        list = Neighbour_list(block + offset, slice);
+    for (Reading_slice& slice : reading_slices) {
+        offset += slice.count;
+        slice.end = block + offset;
     }
 }
 
-// The next entry of a list being placed, which has room for it; u, checked to lie in 1..n, fits in
-// stored_t.
-static void place_next(Neighbour_list& list, int64_t u) {
-    *(list.data() - list.size()) = static_cast<stored_t>(u);
-    list = Neighbour_list(list.data(), list.size() - 1);
+// The next entry of a slice being placed, which has room for it; u, checked to lie in 1..n, fits
+// in stored_t.
+static void place_next(Reading_slice& slice, int64_t u) {
+    *(slice.end - slice.count) = static_cast<stored_t>(u);
+    --slice.count;
 }
 
 // The count of entries is not needed: each list knows the room left in its own slice.
 bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
     constexpr std::size_t headers_ahead = 64;
     constexpr std::size_t slots_ahead = 32;
+    Reading_slice* const slices = reading_slices.data();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + headers_ahead < batch.size()) {
-            prefetch<true>(&adjacency_list[batch[i + headers_ahead].u]);
-            prefetch<true>(&adjacency_list[batch[i + headers_ahead].v]);
+            prefetch<true>(&slices[batch[i + headers_ahead].u]);
+            prefetch<true>(&slices[batch[i + headers_ahead].v]);
         }
         if (i + slots_ahead < batch.size()) {
-            const Neighbour_list& list_u = adjacency_list[batch[i + slots_ahead].u];
-            const Neighbour_list& list_v = adjacency_list[batch[i + slots_ahead].v];
-            prefetch<true>(list_u.data() - list_u.size());
-            prefetch<true>(list_v.data() - list_v.size());
+            const Reading_slice& slice_u = slices[batch[i + slots_ahead].u];
+            const Reading_slice& slice_v = slices[batch[i + slots_ahead].v];
+            prefetch<true>(slice_u.end - slice_u.count);
+            prefetch<true>(slice_v.end - slice_v.count);
         }
-        Neighbour_list& list_u = adjacency_list[batch[i].u];
-        Neighbour_list& list_v = adjacency_list[batch[i].v];
-        if (list_u.empty()) return false;
-        place_next(list_u, batch[i].v);
-        if (list_v.empty()) return false;
-        place_next(list_v, batch[i].u);
+        Reading_slice& slice_u = slices[batch[i].u];
+        Reading_slice& slice_v = slices[batch[i].v];
+        if (slice_u.count == 0) return false;
+        place_next(slice_u, batch[i].v);
+        if (slice_v.count == 0) return false;
+        place_next(slice_v, batch[i].u);
     }
     return true;
 }
@@ -195,30 +204,31 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
 std::size_t place_entries(const Placed_entry* entries, std::size_t count) {
     constexpr std::size_t headers_ahead = 64;
     constexpr std::size_t slots_ahead = 32;
+    Reading_slice* const slices = reading_slices.data();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + headers_ahead < count) prefetch<true>(&adjacency_list[entries[i + headers_ahead].target]);
+        if (i + headers_ahead < count) prefetch<true>(&slices[entries[i + headers_ahead].target]);
         if (i + slots_ahead < count) {
-            const Neighbour_list& list = adjacency_list[entries[i + slots_ahead].target];
-            prefetch<true>(list.data() - list.size());
+            const Reading_slice& slice = slices[entries[i + slots_ahead].target];
+            prefetch<true>(slice.end - slice.count);
         }
-        Neighbour_list& list = adjacency_list[entries[i].target];
-        if (list.empty()) return i;
-        place_next(list, entries[i].value);
+        Reading_slice& slice = slices[entries[i].target];
+        if (slice.count == 0) return i;
+        place_next(slice, entries[i].value);
     }
     return count;
 }
 
-// Drops the repeats of each neighbour list, keeping first appearances in order, and moves the
-// lists together at the front of the block. Each list, as placing left it, ends its slice; the
-// slice begins where the one before it ends. Returns the number of entries kept. An entry that
+// Makes each slice's entries, repeats dropped and first appearances kept in order, the neighbour
+// list of its vertex, the lists moved together at the front of the block. Each slice, as placing
+// left it, begins where the one before it ends. Returns the number of entries kept. An entry that
 // stays where it is is not written again, so that until the first repeat the block's cache lines
 // are only read and need no writing back.
 static uint64_t simplify_neighbour_lists() {
     stored_t* kept_end = neighbour_entries.get();
     const stored_t* slice_begin = neighbour_entries.get();
-    for (Neighbour_list& list : adjacency_list) {
+    for (std::size_t v = 0; v < reading_slices.size(); ++v) {
         stored_t* const first = kept_end;
-        const stored_t* const placed_end = list.data() - list.size();
+        const stored_t* const placed_end = reading_slices[v].end - reading_slices[v].count;
         for (const stored_t* entry = slice_begin; entry != placed_end; ++entry) {
             const stored_t u = *entry;
             if (indicator[u]) continue;
@@ -226,9 +236,9 @@ static uint64_t simplify_neighbour_lists() {
             if (kept_end != entry) *kept_end = u;
             ++kept_end;
         }
-        slice_begin = list.data();
-        list = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
-        for (const stored_t u : list) indicator[u] = false;
+        slice_begin = reading_slices[v].end;
+        adjacency_list[v] = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
+        for (const stored_t u : adjacency_list[v]) indicator[u] = false;
     }
     return static_cast<uint64_t>(kept_end - neighbour_entries.get());
 }
@@ -245,6 +255,7 @@ static void fit_block(uint64_t kept, uint64_t entries) {
 
 uint64_t finish_graph(int64_t n, uint64_t entries) {
     const uint64_t kept = simplify_neighbour_lists();
+    reading_slices = std::vector<Reading_slice>();
     fit_block(kept, entries);
     size_containers(n);
     return kept / 2;
@@ -490,15 +501,19 @@ static Read_outcome load_pairs(int64_t n, const int64_t* ends, std::size_t edge_
     return outcome;
 }
 
-// Runs one loading step, turning a lack of memory into a fault.
+// Runs one loading step, turning a lack of memory into a fault. The reading slices go whatever
+// the outcome, as the step may have stopped between begin_graph and finish_graph.
 template <class Step> static Read_outcome guarded(Step step) {
+    Read_outcome outcome;
     try {
-        return step();
+        outcome = step();
     } catch (const std::bad_alloc&) {
-        return {fault_at(0, "not enough memory for this graph"), {}};
+        outcome = {fault_at(0, "not enough memory for this graph"), {}};
     } catch (const std::length_error&) {
-        return {fault_at(0, "vertex count too large to hold this graph"), {}};
+        outcome = {fault_at(0, "vertex count too large to hold this graph"), {}};
     }
+    reading_slices = std::vector<Reading_slice>();
+    return outcome;
 }
 
 Read_outcome read_instance(const std::string& file, bool echo_header, const Scan_shape& shape) {

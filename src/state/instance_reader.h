@@ -47,7 +47,8 @@ Read_outcome load_edges(int64_t n, const int64_t* ends, std::size_t edge_count);
 //   5. finish_graph(n, entries), which returns the number of distinct edges.
 // A source whose second pass differs must be refused, and the state cleared.
 
-// Sizes the n+1 neighbour lists, all empty, and indicator.
+// Sizes the n+1 neighbour lists, all empty, indicator, and the n+1 slices of the reader's own in
+// which the passes count and place the entries until finish_graph makes them the lists.
 void begin_graph(int64_t n);
 // The first triple of the batch that names a vertex outside 1..n or joins a vertex to itself;
 // origin, when not empty, says how n was read, for the reason.

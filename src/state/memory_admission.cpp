@@ -24,7 +24,7 @@ static constexpr uint64_t run_bytes_per_vertex =
     // candidate_degree, vertex_sorted, vertex_vec, index_vertex_vec, sat_begin_pos
     10 * sizeof(stored_t) +
     // conflict_vertex_in_color: the headers, and their entries grown by doubling
-    sizeof(std::vector<stored_t>) + 2 * sizeof(stored_t) +
+    sizeof(Compact_list) + 2 * sizeof(stored_t) +
     // all_independent_set (reserved and used); the core ordering's degrees, places and buckets
     5 * sizeof(stored_t) +
     // the saturation pass's colour masks

@@ -1,6 +1,19 @@
 // Definitions of the process-wide search state declared in shared_state.h.
 #include "state/shared_state.h"
 
+#include <algorithm>
+#include <new>
+
+void Compact_list::grow() {
+    const uint32_t held = block_ == nullptr ? 0 : block_->capacity;
+    const auto capacity = static_cast<uint32_t>(std::clamp<uint64_t>(2 * uint64_t{held}, 4, UINT32_MAX));
+    void* const grown = std::realloc(block_, sizeof(Block) + capacity * sizeof(stored_t));
+    if (grown == nullptr) throw std::bad_alloc();
+    if (block_ == nullptr) static_cast<Block*>(grown)->size = 0;
+    block_ = static_cast<Block*>(grown);
+    block_->capacity = capacity;
+}
+
 std::unique_ptr<stored_t[], Free_block> neighbour_entries;
 std::vector<Neighbour_list> adjacency_list;
 Vertex_vec_with_index remaining_vertex;
@@ -20,7 +33,7 @@ int32_t proportion = 0;
 
 std::vector<bool> indicator;
 std::vector<stored_t> color_indicator;
-std::vector<std::vector<stored_t>> conflict_vertex_in_color;
+std::vector<Compact_list> conflict_vertex_in_color;
 std::vector<stored_t> candidate_degree;
 
 std::vector<stored_t> vertex_sorted;
@@ -48,7 +61,7 @@ void clear_shared_state() {
     proportion = 0;
     indicator = {};
     color_indicator = {};
-    conflict_vertex_in_color = {};
+    conflict_vertex_in_color = std::vector<Compact_list>();
     candidate_degree = {};
     vertex_sorted = {};
     vertex_vec = {};

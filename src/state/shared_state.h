@@ -20,6 +20,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The stored width of vertices, colours, positions in vertex arrays and per-vertex or
@@ -53,11 +54,13 @@ struct Vertex_vec_with_index {
 
 // A neighbour list: a slice of neighbour_entries that this list alone uses. It only shrinks
 // from the back; moving it hands the slice over and leaves the source empty, so a list is never
-// copied and no two lists share an entry.
+// copied and no two lists share an entry. It holds at most n-1 entries (the lists are simple),
+// so its size is kept in 32 bits; the header is packed to 12 bytes, its pointer aligned to 4.
+#pragma pack(push, 4)
 class Neighbour_list {
   public:
     Neighbour_list() = default;
-    Neighbour_list(stored_t* first, std::size_t size) : first_(first), size_(size) {}
+    Neighbour_list(stored_t* first, std::size_t size) : first_(first), size_(static_cast<uint32_t>(size)) {}
     Neighbour_list(const Neighbour_list&) = delete;
     Neighbour_list& operator=(const Neighbour_list&) = delete;
     Neighbour_list(Neighbour_list&& other) noexcept : first_(other.first_), size_(other.size_) {
@@ -91,8 +94,57 @@ class Neighbour_list {
 
   private:
     stored_t* first_ = nullptr;
-    std::size_t size_ = 0;
+    uint32_t size_ = 0;
 };
+#pragma pack(pop)
+static_assert(sizeof(Neighbour_list) == 12);
+
+// A growable list of stored_t whose header is one pointer: null while the list has never held an
+// entry, else a block that holds its size, its capacity and its entries. clear() keeps the block,
+// so a list takes again as many entries as it ever held without allocating. A list holds at most
+// n-1 entries, so size and capacity are kept in 32 bits.
+class Compact_list {
+  public:
+    Compact_list() = default;
+    Compact_list(const Compact_list&) = delete;
+    Compact_list& operator=(const Compact_list&) = delete;
+    Compact_list(Compact_list&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    Compact_list& operator=(Compact_list&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~Compact_list() { std::free(block_); }
+
+    std::size_t size() const { return block_ == nullptr ? 0 : block_->size; }
+    std::size_t capacity() const { return block_ == nullptr ? 0 : block_->capacity; }
+    bool empty() const { return size() == 0; }
+    const stored_t* begin() const { return block_ == nullptr ? nullptr : block_->entries(); }
+    const stored_t* end() const { return begin() + size(); }
+    stored_t front() const { return block_->entries()[0]; }
+    void push_back(stored_t v) {
+        if (block_ == nullptr || block_->size == block_->capacity) grow();
+        block_->entries()[block_->size++] = v;
+    }
+    void clear() {
+        if (block_ != nullptr) block_->size = 0;
+    }
+
+  private:
+    // The entries follow the block's two counts.
+    struct Block {
+        uint32_t size;
+        uint32_t capacity;
+        stored_t* entries() { return reinterpret_cast<stored_t*>(this + 1); }
+        const stored_t* entries() const { return reinterpret_cast<const stored_t*>(this + 1); }
+    };
+
+    // Doubles the capacity (4 entries at first), the entries kept; throws std::bad_alloc when no
+    // memory is left.
+    void grow();
+
+    Block* block_ = nullptr;
+};
+static_assert(sizeof(Compact_list) == sizeof(void*));
 
 // Releases a block taken with std::malloc.
 struct Free_block {
@@ -139,7 +191,7 @@ extern std::vector<bool> indicator;
 // Per colour, coloured neighbours of the vertex being coloured; all 0 between vertices.
 extern std::vector<stored_t> color_indicator;
 // Per colour, those neighbours; all empty between vertices, storage kept.
-extern std::vector<std::vector<stored_t>> conflict_vertex_in_color;
+extern std::vector<Compact_list> conflict_vertex_in_color;
 // Per vertex: candidate degree (clique search), saturation degree (saturation pass) or position in
 // one neighbour list (reduction); no invariant, every user sets the slots it reads before reading.
 extern std::vector<stored_t> candidate_degree;
