@@ -19,12 +19,15 @@
 #include "state/shared_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 
 static Input_fault fault_at(uint64_t line, std::string what) {
     return {line, std::move(what)};
@@ -54,18 +57,29 @@ static void size_containers(int64_t n) {
 
 // A neighbour list while the reader counts and places its entries. Repeats are only dropped once
 // every entry is placed, so a count can exceed what a Neighbour_list holds; a slice has 64 bits
-// for it. While counting, end is null; while placing, see allocate_neighbour_entries.
+// for it. While counting, end is 0 and count counts the entries; while placing, see
+// allocate_neighbour_entries. Zero bytes are the slice with no entry.
 struct Reading_slice {
-    stored_t* end = nullptr;
-    uint64_t count = 0;
+    uint64_t end;
+    uint64_t count;
 };
 
-// n+1 slices between begin_graph and finish_graph, else empty.
-static std::vector<Reading_slice> reading_slices;
+// The n+1 slices between begin_graph and finish_graph, else none. They are taken with calloc,
+// which finds fresh pages zero already, so that the kernel zeroes each page when the counting
+// first writes it, on whichever thread counts there, and not all of them on one thread at once.
+static std::unique_ptr<Reading_slice[], Free_block> reading_slices;
+static std::size_t slice_count = 0;
+
+static void release_reading_slices() {
+    reading_slices.reset();
+    slice_count = 0;
+}
 
 void begin_graph(int64_t n) {
     adjacency_list.resize(static_cast<std::size_t>(n) + 1);
-    reading_slices.assign(static_cast<std::size_t>(n) + 1, {});
+    slice_count = static_cast<std::size_t>(n) + 1;
+    reading_slices.reset(static_cast<Reading_slice*>(std::calloc(slice_count, sizeof(Reading_slice))));
+    if (reading_slices == nullptr) throw std::bad_alloc();
     indicator.assign(static_cast<std::size_t>(n) + 1, false);
 }
 
@@ -102,7 +116,7 @@ std::optional<Input_fault> check_edges(const std::vector<Edge_triple>& batch, in
 
 void count_edges(const std::vector<Edge_triple>& batch) {
     constexpr std::size_t ahead = 32;
-    Reading_slice* const slices = reading_slices.data();
+    Reading_slice* const slices = reading_slices.get();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + ahead < batch.size()) {
             prefetch<true>(&slices[batch[i + ahead].u]);
@@ -115,7 +129,7 @@ void count_edges(const std::vector<Edge_triple>& batch) {
 
 void count_entries(const stored_t* targets, std::size_t count) {
     constexpr std::size_t ahead = 32;
-    Reading_slice* const slices = reading_slices.data();
+    Reading_slice* const slices = reading_slices.get();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + ahead < count) prefetch<true>(&slices[targets[i + ahead]]);
         ++slices[targets[i]].count;
@@ -124,7 +138,7 @@ void count_entries(const stored_t* targets, std::size_t count) {
 
 uint64_t counted_entries() {
     uint64_t entries = 0;
-    for (const Reading_slice& slice : reading_slices) entries += slice.count;
+    for (std::size_t v = 0; v < slice_count; ++v) entries += reading_slices[v].count;
     return entries;
 }
 
@@ -154,24 +168,28 @@ static stored_t* entry_block(uint64_t entries) {
     return static_cast<stored_t*>(block);
 }
 
-// While the edges are placed, each slice's end is where it ends in the block and its count
-// counts the entries still to come, so that the next entry goes to end - count and a full slice
-// shows as count 0 without a look at the next slice.
+// While the edges are placed, each slice's end is the index in the block where it ends and its
+// count counts the entries still to come, so that the next entry goes to end - count and a full
+// slice shows as count 0 without a look at the next slice. Slice v begins where slice v-1 ends.
 void allocate_neighbour_entries(uint64_t entries) {
     stored_t* const block = entry_block(entries);
     if (block == nullptr) throw std::bad_alloc();
     neighbour_entries.reset(block);
-    std::size_t offset = 0;
-    for (Reading_slice& slice : reading_slices) {
-        offset += slice.count;
-        slice.end = block + offset;
+    uint64_t offset = 0;
+    for (std::size_t v = 0; v < slice_count; ++v) {
+        offset += reading_slices[v].count;
+        reading_slices[v].end = offset;
     }
+}
+
+static uint64_t slice_begin(std::size_t v) {
+    return v == 0 ? 0 : reading_slices[v - 1].end;
 }
 
 // The next entry of a slice being placed, which has room for it; u, checked to lie in 1..n, fits
 // in stored_t.
-static void place_next(Reading_slice& slice, int64_t u) {
-    *(slice.end - slice.count) = static_cast<stored_t>(u);
+static void place_next(stored_t* block, Reading_slice& slice, int64_t u) {
+    block[slice.end - slice.count] = static_cast<stored_t>(u);
     --slice.count;
 }
 
@@ -179,7 +197,8 @@ static void place_next(Reading_slice& slice, int64_t u) {
 bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
     constexpr std::size_t headers_ahead = 64;
     constexpr std::size_t slots_ahead = 32;
-    Reading_slice* const slices = reading_slices.data();
+    Reading_slice* const slices = reading_slices.get();
+    stored_t* const block = neighbour_entries.get();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (i + headers_ahead < batch.size()) {
             prefetch<true>(&slices[batch[i + headers_ahead].u]);
@@ -188,15 +207,15 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
         if (i + slots_ahead < batch.size()) {
             const Reading_slice& slice_u = slices[batch[i + slots_ahead].u];
             const Reading_slice& slice_v = slices[batch[i + slots_ahead].v];
-            prefetch<true>(slice_u.end - slice_u.count);
-            prefetch<true>(slice_v.end - slice_v.count);
+            prefetch<true>(block + (slice_u.end - slice_u.count));
+            prefetch<true>(block + (slice_v.end - slice_v.count));
         }
         Reading_slice& slice_u = slices[batch[i].u];
         Reading_slice& slice_v = slices[batch[i].v];
         if (slice_u.count == 0) return false;
-        place_next(slice_u, batch[i].v);
+        place_next(block, slice_u, batch[i].v);
         if (slice_v.count == 0) return false;
-        place_next(slice_v, batch[i].u);
+        place_next(block, slice_v, batch[i].u);
     }
     return true;
 }
@@ -204,43 +223,122 @@ bool place_edges(const std::vector<Edge_triple>& batch, uint64_t) {
 std::size_t place_entries(const Placed_entry* entries, std::size_t count) {
     constexpr std::size_t headers_ahead = 64;
     constexpr std::size_t slots_ahead = 32;
-    Reading_slice* const slices = reading_slices.data();
+    Reading_slice* const slices = reading_slices.get();
+    stored_t* const block = neighbour_entries.get();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + headers_ahead < count) prefetch<true>(&slices[entries[i + headers_ahead].target]);
         if (i + slots_ahead < count) {
             const Reading_slice& slice = slices[entries[i + slots_ahead].target];
-            prefetch<true>(slice.end - slice.count);
+            prefetch<true>(block + (slice.end - slice.count));
         }
         Reading_slice& slice = slices[entries[i].target];
         if (slice.count == 0) return i;
-        place_next(slice, entries[i].value);
+        place_next(block, slice, entries[i].value);
     }
     return count;
 }
 
-// Makes each slice's entries, repeats dropped and first appearances kept in order, the neighbour
-// list of its vertex, the lists moved together at the front of the block. Each slice, as placing
-// left it, begins where the one before it ends. Returns the number of entries kept. An entry that
-// stays where it is is not written again, so that until the first repeat the block's cache lines
-// are only read and need no writing back.
-static uint64_t simplify_neighbour_lists() {
-    stored_t* kept_end = neighbour_entries.get();
-    const stored_t* slice_begin = neighbour_entries.get();
-    for (std::size_t v = 0; v < reading_slices.size(); ++v) {
-        stored_t* const first = kept_end;
-        const stored_t* const placed_end = reading_slices[v].end - reading_slices[v].count;
-        for (const stored_t* entry = slice_begin; entry != placed_end; ++entry) {
+// Drops the repeats of the slices of vertices first..last-1, each within its own slice: the
+// first appearances, in order, at the slice's front become the vertex's neighbour list. An entry
+// that stays where it is is not written again, so that until the first repeat the block's cache
+// lines are only read and need no writing back. marks has a mark per vertex, all clear, and is
+// left so. Returns whether any list is shorter than its slice.
+static bool drop_repeats(std::size_t first, std::size_t last, std::vector<bool>& marks) {
+    stored_t* const block = neighbour_entries.get();
+    bool shorter = false;
+    for (std::size_t v = first; v < last; ++v) {
+        stored_t* const begin = block + slice_begin(v);
+        const stored_t* const placed_end = block + (reading_slices[v].end - reading_slices[v].count);
+        stored_t* kept_end = begin;
+        for (const stored_t* entry = begin; entry != placed_end; ++entry) {
             const stored_t u = *entry;
-            if (indicator[u]) continue;
-            indicator[u] = true;
+            if (marks[u]) continue;
+            marks[u] = true;
             if (kept_end != entry) *kept_end = u;
             ++kept_end;
         }
-        slice_begin = reading_slices[v].end;
-        adjacency_list[v] = Neighbour_list(first, static_cast<std::size_t>(kept_end - first));
-        for (const stored_t u : adjacency_list[v]) indicator[u] = false;
+        shorter |= kept_end != block + reading_slices[v].end;
+        adjacency_list[v] = Neighbour_list(begin, static_cast<std::size_t>(kept_end - begin));
+        for (const stored_t u : adjacency_list[v]) marks[u] = false;
+    }
+    return shorter;
+}
+
+// Moves the lists together at the front of the block, in vertex order, each list that does not
+// stand there already. Returns the number of entries kept.
+static uint64_t move_lists_together() {
+    stored_t* kept_end = neighbour_entries.get();
+    for (Neighbour_list& list : adjacency_list) {
+        if (list.data() != kept_end) {
+            std::copy(list.begin(), list.end(), kept_end);
+            list = Neighbour_list(kept_end, list.size());
+        }
+        kept_end += list.size();
     }
     return static_cast<uint64_t>(kept_end - neighbour_entries.get());
+}
+
+// Entries per thread below which one more thread to drop repeats costs more than it saves.
+static constexpr uint64_t entries_per_thread = uint64_t{1} << 20;
+// The marks of every thread but the first (which takes indicator) take at most this part of
+// what the lists themselves take.
+static constexpr uint64_t marks_part = 100;
+
+// The threads that drop repeats: those given, else as many as the machine offers within the
+// bounds above.
+static unsigned repeat_threads(unsigned given, uint64_t entries) {
+    if (given != 0) return given;
+    const uint64_t mark_bytes = slice_count / 8 + 1;
+    const uint64_t list_bytes = entries * sizeof(stored_t) + slice_count * sizeof(Neighbour_list);
+    return static_cast<unsigned>(std::min<uint64_t>(
+        {machine_threads(), max_threads, entries / entries_per_thread + 1, list_bytes / marks_part / mark_bytes + 1}));
+}
+
+// Pieces of consecutive vertices with about the same number of entries each: piece p is
+// bounds[p]..bounds[p+1]-1.
+static std::vector<std::size_t> piece_bounds(std::size_t pieces, uint64_t entries) {
+    std::vector<std::size_t> bounds(pieces + 1, slice_count);
+    bounds[0] = 0;
+    const Reading_slice* const slices = reading_slices.get();
+    for (std::size_t p = 1; p < pieces; ++p) {
+        const uint64_t target = entries / pieces * p;
+        bounds[p] = static_cast<std::size_t>(
+            std::partition_point(slices, slices + slice_count,
+                                 [target](const Reading_slice& s) { return s.end <= target; }) -
+            slices);
+    }
+    return bounds;
+}
+
+// Makes each slice's entries, repeats dropped and first appearances kept in order, the neighbour
+// list of its vertex, the lists together at the front of the block, in vertex order. The slices
+// are taken in pieces by the threads, each thread with marks of its own; every thread has ended
+// when it returns. Returns the number of entries kept.
+static uint64_t simplify_neighbour_lists(uint64_t entries, unsigned given_threads) {
+    const unsigned threads = repeat_threads(given_threads, entries);
+    const std::size_t pieces = threads == 1 ? 1 : std::size_t{4} * threads;
+    const std::vector<std::size_t> bounds = piece_bounds(pieces, entries);
+    std::vector<std::vector<bool>> marks(threads - 1, std::vector<bool>(slice_count, false));
+    std::atomic<std::size_t> next_piece{0};
+    std::atomic<bool> shorter{false};
+    auto work = [&](std::vector<bool>& own) {
+        bool any = false;
+        for (std::size_t p = next_piece++; p < pieces; p = next_piece++)
+            any |= drop_repeats(bounds[p], bounds[p + 1], own);
+        if (any) shorter = true;
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(marks.size());
+    for (std::vector<bool>& own : marks) {
+        try {
+            workers.emplace_back(work, std::ref(own));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(indicator);
+    for (std::thread& worker : workers) worker.join();
+    return shorter ? move_lists_together() : entries;
 }
 
 // Gives back the block's end past the kept entries; the lists follow the block if it moves.
@@ -253,9 +351,9 @@ static void fit_block(uint64_t kept, uint64_t entries) {
     lay_out(neighbour_entries.get());
 }
 
-uint64_t finish_graph(int64_t n, uint64_t entries) {
-    const uint64_t kept = simplify_neighbour_lists();
-    reading_slices = std::vector<Reading_slice>();
+uint64_t finish_graph(int64_t n, uint64_t entries, unsigned threads) {
+    const uint64_t kept = simplify_neighbour_lists(entries, threads);
+    release_reading_slices();
     fit_block(kept, entries);
     size_containers(n);
     return kept / 2;
@@ -444,7 +542,7 @@ static Read_outcome load(const std::string& file, bool echo_header, const Scan_s
     }
     allocate_neighbour_entries(entries);
     if ((outcome.fault = place_pass(in, *header, first, entries, shape))) return outcome;
-    const uint64_t edges = finish_graph(n, entries);
+    const uint64_t edges = finish_graph(n, entries, shape.threads);
     if (edges == 0 && runs_past_carriage_return(header->line))
         outcome.notes.push_back(fault_at(header->line_number,
                                          "no edge read: the header line runs on past carriage returns, "
@@ -512,7 +610,7 @@ template <class Step> static Read_outcome guarded(Step step) {
     } catch (const std::length_error&) {
         outcome = {fault_at(0, "vertex count too large to hold this graph"), {}};
     }
-    reading_slices = std::vector<Reading_slice>();
+    release_reading_slices();
     return outcome;
 }
 

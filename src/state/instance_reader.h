@@ -74,9 +74,10 @@ struct Placed_entry {
 };
 void count_entries(const stored_t* targets, std::size_t count);
 std::size_t place_entries(const Placed_entry* entries, std::size_t count);
-// Drops repeats (keeping first appearances in order), gives back the block's unused end, and
-// sizes every other container. Returns the number of distinct edges.
-uint64_t finish_graph(int64_t n, uint64_t entries);
+// Drops repeats (keeping first appearances in order) on the given number of threads (0: as the
+// machine and the graph's size allow), gives back the block's unused end, and sizes every other
+// container. Returns the number of distinct edges. Every thread has ended when it returns.
+uint64_t finish_graph(int64_t n, uint64_t entries, unsigned threads = 0);
 
 // read_instance for the driver: writes the notes as warnings and, on a fault, writes
 // "in_file error" with the reason and ends the process with exit status 1.

@@ -326,16 +326,6 @@ struct Slot {
     bool placed = false; // whether lines and carry are the real ones (else guessed: a triple begins at its start)
 };
 
-// The processors this process may run on, by the machine and by its affinity mask; at least 1.
-unsigned machine_threads() {
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        threads = std::min(threads, static_cast<unsigned>(CPU_COUNT(&set)));
-    return std::max(1u, threads);
-}
-
 // The rounds, their resolution and the threads.
 class Section_scan {
   public:
@@ -499,6 +489,15 @@ class Section_scan {
 };
 
 } // namespace
+
+unsigned machine_threads() {
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        threads = std::min(threads, static_cast<unsigned>(CPU_COUNT(&set)));
+    return std::max(1u, threads);
+}
 
 Scan_shape resolved_shape(const Scan_shape& shape, uint64_t section_bytes) {
     Scan_shape resolved = shape;

@@ -56,6 +56,9 @@ template <class T> class Page_array {
     T* data_;
 };
 
+// The processors this process may run on, by the machine and by its affinity mask; at least 1.
+unsigned machine_threads();
+
 // The shape in which a section of the given length is read: no field left at 0.
 Scan_shape resolved_shape(const Scan_shape& shape, uint64_t section_bytes);
 

@@ -146,9 +146,9 @@ class Compact_list {
 };
 static_assert(sizeof(Compact_list) == sizeof(void*));
 
-// Releases a block taken with std::malloc.
+// Releases a block taken with std::malloc or std::calloc.
 struct Free_block {
-    void operator()(stored_t* block) const { std::free(block); }
+    template <class T> void operator()(T* block) const { std::free(block); }
 };
 
 // Graph.

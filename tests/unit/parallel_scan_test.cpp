@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -255,6 +256,78 @@ TEST(ParallelReading, CheckGivesTheSequentialAnswer) {
         EXPECT_EQ(verify_file(write_gzip_copy(c.text)), c.proper);
         for (const Scan_shape shape : {Scan_shape{}, Scan_shape{1, 3}, Scan_shape{17, 2}, Scan_shape{100, 5}})
             EXPECT_EQ(verify_file(path, shape), c.proper) << "chunks of " << shape.chunk_bytes;
+    }
+    clear_shared_state();
+}
+
+namespace {
+
+// The lists that the edges give, each neighbour once, in the order of its first appearance.
+Entry_lists first_appearances(int64_t n, const std::vector<std::pair<int64_t, int64_t>>& edges) {
+    Entry_lists lists(static_cast<std::size_t>(n) + 1);
+    auto enter = [&lists](int64_t v, int64_t u) {
+        std::vector<stored_t>& list = lists[static_cast<std::size_t>(v)];
+        if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(static_cast<stored_t>(u));
+    };
+    for (const auto& [u, v] : edges) {
+        enter(u, v);
+        enter(v, u);
+    }
+    return lists;
+}
+
+// Whether the lists stand one after the other in the entry block, in vertex order, from its start.
+bool lists_together() {
+    const stored_t* next = neighbour_entries.get();
+    for (const Neighbour_list& list : adjacency_list) {
+        if (list.data() != next) return false;
+        next += list.size();
+    }
+    return true;
+}
+
+} // namespace
+
+// Repeats are dropped on every thread count as one thread drops them: each list keeps first
+// appearances in file order, and the lists stand together in the block. The graphs hold a
+// repeat in some lists only (so that some lists move and others not), in every list, or in
+// a single list late in the vertex order, and a vertex joined to every other many times over.
+TEST(ParallelReading, DropsRepeatsAsOneThreadDoes) {
+    std::mt19937 random(7);
+    std::vector<std::pair<int64_t, std::vector<std::pair<int64_t, int64_t>>>> graphs;
+    for (const int64_t n : {6, 40, 300}) {
+        std::vector<std::pair<int64_t, int64_t>> edges;
+        std::uniform_int_distribution<int64_t> vertex(1, n);
+        for (int i = 0; i < 600; ++i) {
+            const int64_t u = vertex(random);
+            const int64_t v = vertex(random);
+            if (u != v) edges.emplace_back(u, v);
+        }
+        graphs.emplace_back(n, edges);
+    }
+    std::vector<std::pair<int64_t, int64_t>> hub;
+    for (int round = 0; round < 3; ++round)
+        for (int64_t v = 2; v <= 200; ++v) hub.emplace_back(round % 2 == 0 ? 1 : v, round % 2 == 0 ? v : 1);
+    graphs.emplace_back(200, hub);
+    std::vector<std::pair<int64_t, int64_t>> late = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {8, 7}};
+    graphs.emplace_back(8, late);
+    for (const auto& [n, edges] : graphs) {
+        std::string text = "p edge " + std::to_string(n) + " 0\n";
+        for (const auto& [u, v] : edges) text += "e " + std::to_string(u) + " " + std::to_string(v) + "\n";
+        const std::string path = write_temp_file(text);
+        const Entry_lists expected = first_appearances(n, edges);
+        for (const unsigned threads : {1u, 2u, 3u, 7u, 15u}) {
+            clear_shared_state();
+            ASSERT_FALSE(read_instance(path, false, {64, threads}).fault);
+            EXPECT_EQ(entries_of(adjacency_list), expected) << n << " vertices on " << threads << " threads";
+            EXPECT_TRUE(lists_together()) << n << " vertices on " << threads << " threads";
+        }
+        std::vector<int64_t> ends;
+        for (const auto& [u, v] : edges) ends.insert(ends.end(), {u, v});
+        clear_shared_state();
+        ASSERT_FALSE(load_edges(n, ends.data(), edges.size()).fault);
+        EXPECT_EQ(entries_of(adjacency_list), expected) << n << " vertices from memory";
+        EXPECT_TRUE(lists_together()) << n << " vertices from memory";
     }
     clear_shared_state();
 }
