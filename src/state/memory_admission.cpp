@@ -25,8 +25,9 @@ static constexpr uint64_t run_bytes_per_vertex =
     10 * sizeof(stored_t) +
     // conflict_vertex_in_color: the headers, and their entries grown by doubling
     sizeof(Compact_list) + 2 * sizeof(stored_t) +
-    // all_independent_set (reserved and used); the core ordering's degrees, places and buckets
-    5 * sizeof(stored_t) +
+    // all_independent_set (reserved and used); the core ordering's places and buckets (its
+    // degrees are kept in candidate_degree)
+    4 * sizeof(stored_t) +
     // the saturation pass's colour masks
     2 * sizeof(uint64_t) +
     // indicator (a bit, rounded up), the clique search's and the colour choice's marks

@@ -192,8 +192,9 @@ extern std::vector<bool> indicator;
 extern std::vector<stored_t> color_indicator;
 // Per colour, those neighbours; all empty between vertices, storage kept.
 extern std::vector<Compact_list> conflict_vertex_in_color;
-// Per vertex: candidate degree (clique search), saturation degree (saturation pass) or position in
-// one neighbour list (reduction); no invariant, every user sets the slots it reads before reading.
+// Per vertex: candidate degree (clique search), saturation degree (saturation pass), current degree
+// (core ordering) or position in one neighbour list (reduction); no invariant, every user sets the
+// slots it reads before reading.
 extern std::vector<stored_t> candidate_degree;
 
 // Orderings.
