@@ -36,7 +36,7 @@
 #                        which makes exactly one iteration.
 #   best s, col, clq, opt   the report of the timed run (-t as above, -s SEED).
 #   peak MB, B/edge, x floor   /usr/bin/time -v of the timed run: maximum resident set size, per
-#                        edge, and over the data model's floor 8 m + 76 (n+1) bytes.
+#                        edge, and over the data model's floor 8 m + 56 (n+1) bytes.
 #   whole s, CP whole s, x CP, whole MB   wall seconds of the whole process (reading, colouring,
 #                        checking) of sparsecol -t 0 and of ColPack's wrapper, the median of
 #                        --whole-repeat runs taken by turns, their ratio, and sparsecol's peak.
@@ -219,7 +219,7 @@ for name in "${graphs[@]}"; do
         awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')"
     read -r peak_mb bpe xfloor < <(awk -v kb="${peak:-0}" -v m="$m" -v n="${n:-0}" 'BEGIN {
         b = kb * 1024; printf "%.1f %s %s\n", b / 1048576,
-            (m > 0 ? sprintf("%.1f", b / m) : "-"), (m > 0 ? sprintf("%.2f", b / (8 * m + 76 * (n + 1))) : "-") }')
+            (m > 0 ? sprintf("%.1f", b / m) : "-"), (m > 0 ? sprintf("%.2f", b / (8 * m + 56 * (n + 1))) : "-") }')
 
     row="$name\t$n\t$m\t$(field file_mb "$rb")\t$(field read_s "$rb")\t$(field read_mbps "$rb")\t$(field read_vs_istream "$rb")"
     row="$row\t$(field check_s "$rb")\t$(field check_vs_istream "$rb")\t$first_s\t$best_s\t$colours\t$clique\t$optimal\t$status"
