@@ -268,12 +268,21 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
            skipped(state, k, degree, answered.peeled.core, "its colouring failed the check");
 }
 
-bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
-    const std::optional<int32_t> target = next_target(state, budget.seconds_left());
-    if (!target) return false;
+bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budget) {
     history_.drop_stale(state.bound.value, best_color_num);
     for (;;) {
-        if (const std::optional<bool> settled = attempt_on_core(state, *target, budget)) return *settled;
+        if (const std::optional<bool> settled = attempt_on_core(state, k, budget)) return *settled;
         if (budget.exhausted()) return false;
     }
+}
+
+bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
+    bool settled = false;
+    for (std::optional<int32_t> k = next_target(state, budget.seconds_left()); k && !state.settled();
+         k = next_target(state, budget.seconds_left())) {
+        if (!settle(state, *k, budget)) break;
+        settled = true;
+        if (budget.exhausted()) break;
+    }
+    return settled;
 }

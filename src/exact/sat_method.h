@@ -61,8 +61,10 @@ struct Sat_history {
 // 447 vertices of degree 114 and more, against 63 s on the 3612 of the 35-core): the innermost
 // core first, then after each "yes" (which says nothing of the graph) a core of at least twice
 // as many vertices, and last the K-core; a core is skipped when it has more than half the
-// vertices of the K-core (core_degree_after). A query cut off by its budget is resumed by the next attempt
-// at its K, from either end; so is one whose building the budget cut off. A query is not begun
+// vertices of the K-core (core_degree_after). An attempt that settles its K goes on with the
+// next K of its end within what is left of its share, so that a run of quick answers does not
+// wait a round each. A query cut off by its budget is resumed by the next attempt at its K
+// (on the same core), from either end; so is one whose building the budget cut off. A query is not begun
 // (nor its building resumed) with a share shorter than what adding the rest of its encoding
 // would take at the speed measured so far: it could not answer, and the share goes to the other
 // methods. Near the end of the phase an attempt ends early by the time of one of the solver's
@@ -75,6 +77,7 @@ class Sat_method : public Phase_method {
     Sat_method(End end, Sat_history& history) : end_(end), history_(history) {}
 
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
+    // Settles one K after another within budget; returns whether it settled the first.
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
     // The lower end weighs three times the upper, and six times once a core denser than the
     // K-core refuted a K: on the shared graphs its queries answer more often within the budget,
@@ -103,6 +106,9 @@ class Sat_method : public Phase_method {
     // settled k; nothing when a core denser than the k-core proved colourable, which leaves the
     // next core to be asked.
     std::optional<bool> attempt_on_core(Phase_state& state, int32_t k, const Phase_budget& budget);
+    // Asks k's query on one core after another, while denser cores prove colourable, within
+    // budget; returns whether it settled k.
+    bool settle(Phase_state& state, int32_t k, const Phase_budget& budget);
     // The processor seconds that an attempt at k's query may take out of share: the share, but
     // ending at the latest one of the solver's whole passes over the query's clauses before the
     // phase ends (the passes do not ask the terminator); 0 when that leaves less than the rest of
