@@ -235,9 +235,7 @@ void Sat_method::build(Colouring_query& query, const Phase_budget& budget) {
 
 std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, const Phase_budget& budget) {
     const int32_t degree = query_degree(state, k);
-    const double usable = usable_seconds(state, k, budget.seconds_left());
-    if (!(usable > 0)) return false;
-    const Phase_budget own(usable);
+    const Phase_budget own(usable_seconds(state, k, budget.seconds_left()));
     const double start = seconds_since_start();
     Live_query* live = live_query(state, k, degree);
     if (!live) return false;
@@ -272,7 +270,8 @@ bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budge
     history_.drop_stale(state.bound.value, best_color_num);
     for (;;) {
         if (const std::optional<bool> settled = attempt_on_core(state, k, budget)) return *settled;
-        if (budget.exhausted()) return false;
+        // A denser core proved colourable: on to the next one, when what is left can build it.
+        if (!(usable_seconds(state, k, budget.seconds_left()) > 0)) return false;
     }
 }
 
