@@ -1,9 +1,11 @@
-// One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
-// vertices in the core fixed to the first colours (or take the live query of that K), add what
-// is left of the encoding and solve within the budget, and act on the answer. Reads the clock
-// (through seconds_since_start) once before the query is begun or resumed, once before and once
-// after adding to its encoding when some is left, and once after it ran, besides the budget's
-// own tests.
+// SAT queries, one K after another while they answer within the attempt's share: peel the core
+// that the query asks about (the K-core, or at the lower end a denser core first), estimate its
+// memory, encode it with the clique's vertices in the core fixed to the first colours (or take
+// the live query of that K and core), add what is left of the encoding and solve within the
+// budget, and act on the answer; a denser core that is colourable leads on to the next core.
+// Reads the clock (through seconds_since_start) once before each query is begun or resumed,
+// once before and once after adding to its encoding when some is left, once after it ran, and
+// once more after a denser core proved colourable, besides the budget's own tests.
 #include "exact/sat_method.h"
 
 #include "exact/query_memory.h"
