@@ -277,8 +277,12 @@ class Phases {
                 continue;
             }
             if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
+            // The phase cannot end while this item is held, so its item count is read here: once
+            // this item is counted done, the last item's thread may already have set the next
+            // phase's count, which this thread's done count could equal.
+            const unsigned items = items_.load(std::memory_order_relaxed);
             item(index);
-            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 != items_.load(std::memory_order_relaxed)) continue;
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 != items) continue;
             const unsigned next = between();
             done_.store(0, std::memory_order_relaxed);
             items_.store(next, std::memory_order_relaxed);
