@@ -39,6 +39,8 @@ class Evolutionary_search {
     // be the core of every earlier call. Returns whether best() is proper.
     bool run(const Core_graph& core, std::mt19937_64& random, const Phase_budget& budget);
 
+    // Whether the population has a member yet; best() and best_conflicts() need one.
+    bool has_members() const { return !members_.empty(); }
     // The member with the fewest conflicts.
     const std::vector<int32_t>& best() const { return members_[best_]; }
     int64_t best_conflicts() const { return conflicts_[best_]; }
