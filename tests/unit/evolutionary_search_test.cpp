@@ -1,9 +1,13 @@
 // The evolutionary search of the exact phase: the partition crossover's child on a worked
 // example and on random parents, the search colouring graphs through its children, the same
-// result from the same seed, and the stops by budget and by signal.
+// result from the same seed, the stops by budget and by signal, and the method's turns only
+// where the tabu search has stalled.
 #include "driver/search_loop.h"
+#include "exact/evolution_method.h"
 #include "exact/evolutionary_search.h"
+#include "exact/instance_graph.h"
 #include "exact/partition_crossover.h"
+#include "exact/tabu_method.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +182,29 @@ TEST(EvolutionarySearch, SignalEndsTheSearch) {
     EXPECT_EQ(search_stop_requested, 1);
     search_stop_requested = 0;
     sigaction(SIGALRM, &previous, nullptr);
+}
+
+TEST(EvolutionMethod, TakesTurnsOnlyWhereTheTabuSearchHasStalled) {
+    // Five mutually adjacent vertices coloured 0..4 with a bound of 2 claimed: no colouring with
+    // 4 colours exists, so the tabu search stalls at 4 and nothing may be committed.
+    load_graph_for_search(5, clique(5));
+    Phase_state state;
+    state.graph = whole_graph();
+    best_vertex_color = {-1, 0, 1, 2, 3, 4};
+    best_color_num = 5;
+    state.bound.value = 2;
+    state.check = [] { return true; };
+    Tabu_method tabu(1, 10);
+    Evolution_method evolution(1, tabu);
+    EXPECT_FALSE(evolution.next_target(state, 10));
+    // The tabu search's first turns are capped at 1 ms per vertex and colour: one round each.
+    EXPECT_FALSE(tabu.attempt(state, Phase_budget(10)));
+    EXPECT_FALSE(evolution.next_target(state, 10)); // only partial colourings tried so far
+    EXPECT_FALSE(tabu.attempt(state, Phase_budget(10)));
+    EXPECT_EQ(evolution.next_target(state, 10), 4);
+    EXPECT_FALSE(evolution.attempt(state, Phase_budget(0.05)));
+    EXPECT_EQ(best_color_num, 5u);
+    EXPECT_EQ(best_vertex_color, (std::vector<stored_t>{-1, 0, 1, 2, 3, 4}));
 }
 
 } // namespace
