@@ -36,10 +36,11 @@ uint64_t tabu_search_bytes(int32_t size, int32_t k);
 std::vector<int32_t> colouring_with_class_dissolved(const Core_graph& core, const std::vector<int32_t>& colour,
                                                     int32_t colours);
 
-// What a search did.
+// What a search did. For PartialCol, conflicts counts the vertices left uncoloured before they
+// took their colours.
 struct Tabu_outcome {
     bool found = false;      // colour holds a proper colouring with k colours
-    int64_t conflicts = 0;   // conflicting edges (uncoloured vertices for PartialCol) of colour
+    int64_t conflicts = 0;   // conflicting edges of colour
     uint64_t iterations = 0; // moves made
 };
 
