@@ -22,7 +22,9 @@ class Evolution_method : public Phase_method {
 
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
-    double weight() const override { return 3; }
+    // Its turns come out of the tabu search's: the two split the tabu search's weight, so the
+    // SAT queries keep their shares (docs/usage.md).
+    const Phase_method* shares_turns_of() const override { return &tabu_; }
 
   private:
     std::mt19937_64 random_;

@@ -47,6 +47,9 @@ class Phase_method {
     virtual bool attempt(Phase_state& state, const Phase_budget& budget) = 0;
     // The method's weight in the sharing of the time left.
     virtual double weight() const { return 1; }
+    // A method whose turns this one shares: while both want a share, each has half of that
+    // method's weight and this one's own weight does not count. None for most methods.
+    virtual const Phase_method* shares_turns_of() const { return nullptr; }
 };
 
 // The schedule, in rounds: at the start of a round the time left is shared among the methods that
