@@ -29,7 +29,7 @@ static void write_lower_bound(std::FILE* out, const Proved_bound& bound) {
         return;
     }
     std::fprintf(out, "c lower bound %lld: the exhaustive search found no colouring with %d colours of the %d-core\n",
-                 value, bound.refuted_colours, bound.refuted_colours);
+                 value, bound.refuted_colours, bound.core_degree);
     std::fprintf(out, "x %lld exhaustive %d %lld\n", value, bound.core_vertices,
                  static_cast<long long>(bound.core_edges));
 }

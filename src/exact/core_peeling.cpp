@@ -1,6 +1,72 @@
-// Core peeling by a work list of vertices whose degree fell below k, and the greedy colouring
-// of the peeled vertices in reverse order of removal.
+// Core peeling by a work list of vertices whose degree fell below k, the sizes of all cores from
+// the vertices' core numbers, and the greedy colouring of the peeled vertices in reverse order of
+// removal.
 #include "exact/core_peeling.h"
+
+#include <algorithm>
+
+// The core number of every vertex (the largest d whose d-core holds it), by the bucket algorithm
+// of Batagelj and Zaversnik: the vertices in order of their degree left, the smallest removed
+// first, each removal moving its neighbours of larger degree one bucket down.
+static std::vector<int32_t> core_numbers(const Core_graph& graph) {
+    const int32_t n = graph.size();
+    std::vector<int32_t> degree(static_cast<std::size_t>(n));
+    int32_t largest = 0;
+    for (int32_t v = 0; v < n; ++v) {
+        degree[v] = static_cast<int32_t>(graph.row_start[v + 1] - graph.row_start[v]);
+        largest = std::max(largest, degree[v]);
+    }
+    std::vector<int32_t> bucket_start(static_cast<std::size_t>(largest) + 2, 0);
+    for (int32_t v = 0; v < n; ++v) ++bucket_start[degree[v] + 1];
+    for (std::size_t d = 1; d < bucket_start.size(); ++d) bucket_start[d] += bucket_start[d - 1];
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::vector<int32_t> position(static_cast<std::size_t>(n));
+    std::vector<int32_t> next_free(bucket_start.begin(), bucket_start.end() - 1);
+    for (int32_t v = 0; v < n; ++v) {
+        position[v] = next_free[degree[v]]++;
+        order[position[v]] = v;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = order[i];
+        for (int64_t p = graph.row_start[v]; p < graph.row_start[v + 1]; ++p) {
+            const int32_t w = graph.neighbour[p];
+            if (degree[w] <= degree[v]) continue;
+            // w moves to the front of its bucket, which then starts one place later.
+            const int32_t front = order[bucket_start[degree[w]]];
+            std::swap(order[position[w]], order[bucket_start[degree[w]]]);
+            std::swap(position[w], position[front]);
+            ++bucket_start[degree[w]];
+            --degree[w];
+        }
+    }
+    return degree;
+}
+
+Core_sizes core_sizes(const Core_graph& graph) {
+    const std::vector<int32_t> core_number = core_numbers(graph);
+    const int32_t degeneracy = core_number.empty() ? -1 : *std::max_element(core_number.begin(), core_number.end());
+    Core_sizes sizes;
+    sizes.vertices.assign(static_cast<std::size_t>(degeneracy + 1), 0);
+    sizes.edges.assign(static_cast<std::size_t>(degeneracy + 1), 0);
+    for (int32_t v = 0; v < graph.size(); ++v) {
+        ++sizes.vertices[core_number[v]];
+        for (int64_t p = graph.row_start[v]; p < graph.row_start[v + 1]; ++p)
+            if (graph.neighbour[p] > v) ++sizes.edges[std::min(core_number[v], core_number[graph.neighbour[p]])];
+    }
+    for (int32_t d = degeneracy - 1; d >= 0; --d) {
+        sizes.vertices[d] += sizes.vertices[d + 1];
+        sizes.edges[d] += sizes.edges[d + 1];
+    }
+    return sizes;
+}
+
+int64_t Core_sizes::vertices_of(int32_t d) const {
+    return d <= degeneracy() ? vertices[static_cast<std::size_t>(d)] : 0;
+}
+
+int64_t Core_sizes::edges_of(int32_t d) const {
+    return d <= degeneracy() ? edges[static_cast<std::size_t>(d)] : 0;
+}
 
 Peeled_core k_core(const Core_graph& graph, int32_t k) {
     const int32_t n = graph.size();

@@ -14,6 +14,20 @@ struct Peeled_core {
     std::vector<int32_t> peeled; // indices in the peeled graph, first removed first
 };
 
+// The sizes of every core of a graph: entry d of each counts the vertices, or the edges, of the
+// d-core, for d from 0 to the graph's degeneracy (the largest d whose d-core is not empty).
+struct Core_sizes {
+    std::vector<int64_t> vertices;
+    std::vector<int64_t> edges;
+
+    // The degeneracy, or -1 for a graph without vertices.
+    int32_t degeneracy() const { return static_cast<int32_t>(vertices.size()) - 1; }
+    // The vertices and the edges of the d-core, d >= 0; 0 for d above the degeneracy.
+    int64_t vertices_of(int32_t d) const;
+    int64_t edges_of(int32_t d) const;
+};
+Core_sizes core_sizes(const Core_graph& graph);
+
 // The k-core of graph (every vertex of the core has at least k neighbours in it). A vertex that
 // peeling removed had fewer than k neighbours among the core and the vertices removed after it.
 Peeled_core k_core(const Core_graph& graph, int32_t k);

@@ -1,9 +1,11 @@
-// One SAT query per attempt: peel the K-core, estimate its memory, encode it with the clique's
-// vertices in the core fixed to the first colours (or take the live query of that K), add what
-// is left of the encoding and solve within the budget, and act on the answer. Reads the clock
-// (through seconds_since_start) once before the query is begun or resumed, once before and once
-// after adding to its encoding when some is left, and once after it ran, besides the budget's
-// own tests.
+// SAT queries, one K after another while they answer within the attempt's share: peel the core
+// that the query asks about (the K-core, or at the lower end a denser core first), estimate its
+// memory, encode it with the clique's vertices in the core fixed to the first colours (or take
+// the live query of that K and core), add what is left of the encoding and solve within the
+// budget, and act on the answer; a denser core that is colourable leads on to the next core.
+// Reads the clock (through seconds_since_start) once before each query is begun or resumed,
+// once before and once after adding to its encoding when some is left, once after it ran, and
+// once more after a denser core proved colourable, besides the budget's own tests.
 #include "exact/sat_method.h"
 
 #include "exact/query_memory.h"
@@ -39,21 +41,42 @@ double Build_rate::seconds_for(int64_t more) const {
 }
 
 void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
-    std::erase_if(
-        live, [&](const auto& entry) { return entry.first < bound || static_cast<uint64_t>(entry.first) >= colours; });
+    std::erase_if(live, [&](const auto& entry) {
+        const int32_t k = entry.first.first;
+        return k < bound || static_cast<uint64_t>(k) >= colours;
+    });
+}
+
+// The degree of the core that the lower end asks about at k after the d-core (d above the
+// degeneracy: none yet): the largest degree below d whose core has at least twice the vertices of
+// the d-core; k (the k-core) when there is none or that core has more than half the k-core's
+// vertices, since a query on it would take nearly as long as on the k-core.
+static int32_t core_degree_after(const Core_sizes& cores, int32_t d, int32_t k) {
+    const int64_t least = 2 * cores.vertices_of(d);
+    for (int32_t e = std::min(d - 1, cores.degeneracy()); e > k; --e)
+        if (cores.vertices_of(e) >= least) return 2 * cores.vertices_of(e) <= cores.vertices_of(k) ? e : k;
+    return k;
+}
+
+const Core_sizes& Sat_method::cores(const Phase_state& state) const {
+    if (!history_.cores) history_.cores = core_sizes(state.graph);
+    return *history_.cores;
+}
+
+int32_t Sat_method::query_degree(const Phase_state& state, int32_t k) const {
+    if (end_ == End::upper) return k;
+    if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) return found->second;
+    return core_degree_after(cores(state), cores(state).degeneracy() + 1, k);
 }
 
 Sat_method::Encoding_work Sat_method::encoding_work(const Phase_state& state, int32_t k) const {
-    if (const auto found = history_.live.find(k); found != history_.live.end()) {
+    const int32_t degree = query_degree(state, k);
+    if (const auto found = history_.live.find({k, degree}); found != history_.live.end()) {
         const Colouring_query& query = *found->second.query;
         return {query.literals_total() - query.literals_added(), query.literals_total()};
     }
-    const auto [at, fresh] = history_.literals_of.try_emplace(k, 0);
-    if (fresh) {
-        const Core_graph core = k_core(state.graph, k).core;
-        at->second = encoding_size(core.size(), core.edge_count(), k).literals;
-    }
-    return {at->second, at->second};
+    const int64_t literals = encoding_size(cores(state).vertices_of(degree), cores(state).edges_of(degree), k).literals;
+    return {literals, literals};
 }
 
 double Sat_method::usable_seconds(const Phase_state& state, int32_t k, double share) const {
@@ -62,6 +85,11 @@ double Sat_method::usable_seconds(const Phase_state& state, int32_t k, double sh
     const double pass = pass_per_build * history_.rate.seconds_for(work.total);
     const double usable = std::min(share, state.phase_end - seconds_since_start() - pass);
     return history_.rate.seconds_for(work.left) <= usable ? usable : 0;
+}
+
+double Sat_method::weight() const {
+    if (end_ == End::upper) return 1;
+    return history_.dense_core_refuted ? 6 : 3;
 }
 
 std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
@@ -88,7 +116,10 @@ static std::vector<int32_t> fixed_vertices(const Peeled_core& peeled, const std:
 
 // The incumbent's colouring of the core, its colours renumbered to suit the query: the clique's
 // colours as fixed gives them, then the others by decreasing size of their class in the core,
-// and every colour from k on dropped (-1), so that the solver starts close to a colouring.
+// and every colour from k on dropped (-1), so that the solver starts close to a colouring. Given
+// only to a query on the k-core, where it finds colourings sooner (cit-hepth, K = 23: 4.7 s
+// against 24 s); on a denser core, whose colouring only leads on to the next core, it slows the
+// solver (soc-twitch-de's 43-core, K = 21: 4.8 s against 0.5 s).
 static std::vector<int32_t> incumbent_hint(const Peeled_core& peeled, const std::vector<int32_t>& fixed, int32_t k) {
     const Core_graph& core = peeled.core;
     std::vector<int64_t> class_size(best_color_num, 0);
@@ -121,9 +152,11 @@ static const char* answer_name(Query_answer answer) {
     }
 }
 
-static void say_query(int32_t k, const Core_graph& core, const std::string& what) {
-    std::cerr << "c exact query " << k << " colours: core " << core.size() << " vertices " << core.edge_count()
-              << " edges, " << what << std::endl;
+// The query's core is named by its degree when it is denser than the k-core.
+static void say_query(int32_t k, int32_t degree, const Core_graph& core, const std::string& what) {
+    std::cerr << "c exact query " << k << " colours: ";
+    if (degree > k) std::cerr << degree << "-";
+    std::cerr << "core " << core.size() << " vertices " << core.edge_count() << " edges, " << what << std::endl;
 }
 
 // Opens the proof files for one query; null, with state.proof_failed set, when they cannot be opened.
@@ -135,9 +168,9 @@ static std::unique_ptr<Proof_files> open_proof(Phase_state& state) {
     return nullptr;
 }
 
-// The K-core has no K-colouring: the bound becomes K+1.
-static void raise_bound(Phase_state& state, int32_t k, const Core_graph& core, Proof_files* proof) {
-    state.bound = {k + 1, k, core.size(), core.edge_count()};
+// The core of that degree (at least K) has no K-colouring: the bound becomes K+1.
+static void raise_bound(Phase_state& state, int32_t k, int32_t degree, const Core_graph& core, Proof_files* proof) {
+    state.bound = {k + 1, k, core.size(), core.edge_count(), degree};
     if (proof && !proof->keep()) state.proof_failed = true;
 }
 
@@ -152,41 +185,43 @@ static void say_answer(const Phase_state& state, int32_t k, const Live_query& li
         what << "unknown (budget used up while building: " << live.query->literals_added() << " of "
              << live.query->literals_total() << " literals added)";
     what << ", time " << seconds;
-    say_query(k, live.peeled.core, what.str());
+    say_query(k, live.degree, live.peeled.core, what.str());
 }
 
-bool Sat_method::skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why) {
+bool Sat_method::skipped(const Phase_state& state, int32_t k, int32_t degree, const Core_graph& core,
+                         const std::string& why) {
     history_.unfit.insert(k);
-    if (state.verbose) say_query(k, core, "skipped: " + why);
+    if (state.verbose) say_query(k, degree, core, "skipped: " + why);
     return false;
 }
 
-Live_query* Sat_method::live_query(Phase_state& state, int32_t k) {
-    if (const auto found = history_.live.find(k); found != history_.live.end()) return &found->second;
-    Peeled_core peeled = k_core(state.graph, k);
+Live_query* Sat_method::live_query(Phase_state& state, int32_t k, int32_t degree) {
+    if (const auto found = history_.live.find({k, degree}); found != history_.live.end()) return &found->second;
+    Peeled_core peeled = k_core(state.graph, degree);
     const Core_graph& core = peeled.core;
-    history_.literals_of[k] = encoding_size(core.size(), core.edge_count(), k).literals;
     auto shortfall = query_shortfall(core.size(), core.edge_count(), k);
     if (shortfall && !history_.live.empty()) {
         history_.live.clear();
         shortfall = query_shortfall(core.size(), core.edge_count(), k);
     }
     if (shortfall) {
-        skipped(state, k, core, *shortfall);
+        skipped(state, k, degree, core, *shortfall);
         return nullptr;
     }
     // In place first: the query refers to its core, which must not move.
-    Live_query& live = history_.live.emplace(k, Live_query{std::move(peeled), nullptr, nullptr}).first->second;
+    Live_query& live =
+        history_.live.emplace(std::pair{k, degree}, Live_query{degree, std::move(peeled), nullptr, nullptr})
+            .first->second;
     live.proof = open_proof(state);
     const std::vector<int32_t> fixed = fixed_vertices(live.peeled, state.clique, state.graph.size());
     try {
-        live.query =
-            std::make_unique<Colouring_query>(live.peeled.core, k, fixed, incumbent_hint(live.peeled, fixed, k),
-                                              live.proof ? live.proof->evidence() : Query_evidence{});
+        live.query = std::make_unique<Colouring_query>(
+            live.peeled.core, k, fixed, degree == k ? incumbent_hint(live.peeled, fixed, k) : std::vector<int32_t>{},
+            live.proof ? live.proof->evidence() : Query_evidence{});
     } catch (const std::bad_alloc&) {
         const Core_graph unbuilt = std::move(live.peeled.core);
-        history_.live.erase(k);
-        skipped(state, k, unbuilt, "out of memory"); // the estimate fell short
+        history_.live.erase({k, degree});
+        skipped(state, k, degree, unbuilt, "out of memory"); // the estimate fell short
         return nullptr;
     }
     return &live;
@@ -200,14 +235,11 @@ void Sat_method::build(Colouring_query& query, const Phase_budget& budget) {
     history_.rate.add(query.literals_added() - before, seconds_since_start() - start);
 }
 
-bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
-    const std::optional<int32_t> target = next_target(state, budget.seconds_left());
-    if (!target) return false;
-    const int32_t k = *target;
-    history_.drop_stale(state.bound.value, best_color_num);
+std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, const Phase_budget& budget) {
+    const int32_t degree = query_degree(state, k);
     const Phase_budget own(usable_seconds(state, k, budget.seconds_left()));
     const double start = seconds_since_start();
-    Live_query* live = live_query(state, k);
+    Live_query* live = live_query(state, k, degree);
     if (!live) return false;
     Query_result result;
     try {
@@ -215,18 +247,43 @@ bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
         result = live->query->solve(own);
     } catch (const std::bad_alloc&) {
         const Core_graph core = std::move(live->peeled.core);
-        history_.live.erase(k);
-        return skipped(state, k, core, "out of memory");
+        history_.live.erase({k, degree});
+        return skipped(state, k, degree, core, "out of memory");
     }
     say_answer(state, k, *live, result.answer, seconds_since_start() - start);
     if (result.answer == Query_answer::unknown) return false;
     const Live_query answered = std::move(*live);
-    history_.live.erase(k);
+    history_.live.erase({k, degree});
     if (result.answer == Query_answer::not_colourable) {
-        raise_bound(state, k, answered.peeled.core, answered.proof.get());
+        raise_bound(state, k, degree, answered.peeled.core, answered.proof.get());
+        history_.dense_core_refuted = history_.dense_core_refuted || degree > k;
         return true;
+    }
+    if (degree > k) {
+        history_.lower_degree[k] = core_degree_after(cores(state), degree, k);
+        return std::nullopt;
     }
     // A colouring that the check refuses ends the asking of this K.
     return state.commit(colour_back(state.graph, answered.peeled, result.colour), "sat") ||
-           skipped(state, k, answered.peeled.core, "its colouring failed the check");
+           skipped(state, k, degree, answered.peeled.core, "its colouring failed the check");
+}
+
+bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budget) {
+    history_.drop_stale(state.bound.value, best_color_num);
+    for (;;) {
+        if (const std::optional<bool> settled = attempt_on_core(state, k, budget)) return *settled;
+        // A denser core proved colourable: on to the next one, when what is left can build it.
+        if (!(usable_seconds(state, k, budget.seconds_left()) > 0)) return false;
+    }
+}
+
+bool Sat_method::attempt(Phase_state& state, const Phase_budget& budget) {
+    bool settled = false;
+    for (std::optional<int32_t> k = next_target(state, budget.seconds_left()); k && !state.settled();
+         k = next_target(state, budget.seconds_left())) {
+        if (!settle(state, *k, budget)) break;
+        settled = true;
+        if (budget.exhausted()) break;
+    }
+    return settled;
 }

@@ -13,8 +13,11 @@
 #include <string>
 
 // A query cut off by its budget, kept for its K with its core and its proof files, so that the
-// next attempt at that K resumes it.
+// next attempt at that K resumes it. degree is that of the core asked about: K for the K-core,
+// whose colouring colours the whole graph; above K for a denser core of it (a subgraph), which
+// can only refute K.
 struct Live_query {
+    int32_t degree;
     Peeled_core peeled;
     std::unique_ptr<Proof_files> proof;
     std::unique_ptr<Colouring_query> query;
@@ -33,14 +36,17 @@ struct Build_rate {
     double seconds_for(int64_t more) const;
 };
 
-// What the queries of one phase share: the live queries by K, the K whose query does not fit
-// in memory (or whose colouring failed the check), which are not asked again, the speed of
-// building, and the size of the encoding of each K whose core was peeled.
+// What the queries of one phase share: the live queries by K and the degree of their core, the K whose query does not
+// fit in memory (or whose colouring failed the check), which are not asked again, the speed of building, the sizes of
+// the whole graph's cores (found at the first need), per K the degree of the core that the lower end asks about next,
+// once a denser core proved colourable, and whether a core denser than the K-core refuted some K.
 struct Sat_history {
-    std::map<int32_t, Live_query> live;
+    std::map<std::pair<int32_t, int32_t>, Live_query> live;
     std::set<int32_t> unfit;
     Build_rate rate;
-    std::map<int32_t, int64_t> literals_of;
+    std::optional<Core_sizes> cores;
+    std::map<int32_t, int32_t> lower_degree;
+    bool dense_core_refuted = false;
 
     // Drops the live queries whose K is no longer between the bound and the colours.
     void drop_stale(int64_t bound, uint64_t colours);
@@ -50,8 +56,15 @@ struct Sat_history {
 // between the bound L and the incumbent's C colours: the lower end (K = L, while L < C) or the
 // upper end (K = C-1, while C-1 > L, so that the two ends never ask the same K). A "no" raises
 // the bound to K+1 (and, with -P, keeps the proof files); a "yes" colours the peeled vertices
-// back and commits the colouring. A query cut off by its budget is resumed by the next attempt
-// at its K, from either end; so is one whose building the budget cut off. A query is not begun
+// back and commits the colouring. The lower end asks first about denser cores, which answer
+// "no" much sooner when they already need K+1 colours (soc-blogcatalog3, K = 35: 10 s on its
+// 447 vertices of degree 114 and more, against 63 s on the 3612 of the 35-core): the innermost
+// core first, then after each "yes" (which says nothing of the graph) a core of at least twice
+// as many vertices, and last the K-core; a core is skipped when it has more than half the
+// vertices of the K-core (core_degree_after). An attempt that settles its K goes on with the
+// next K of its end within what is left of its share, so that a run of quick answers does not
+// wait a round each. A query cut off by its budget is resumed by the next attempt at its K
+// (on the same core), from either end; so is one whose building the budget cut off. A query is not begun
 // (nor its building resumed) with a share shorter than what adding the rest of its encoding
 // would take at the speed measured so far: it could not answer, and the share goes to the other
 // methods. Near the end of the phase an attempt ends early by the time of one of the solver's
@@ -64,24 +77,38 @@ class Sat_method : public Phase_method {
     Sat_method(End end, Sat_history& history) : end_(end), history_(history) {}
 
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
+    // Settles one K after another within budget; returns whether it settled the first.
     bool attempt(Phase_state& state, const Phase_budget& budget) override;
-    // The lower end weighs three times the upper: on the shared graphs its queries answer more
-    // often within the budget (docs/benchmarks.md).
-    double weight() const override { return end_ == End::lower ? 3 : 1; }
+    // The lower end weighs three times the upper, and six times once a core denser than the
+    // K-core refuted a K: on the shared graphs its queries answer more often within the budget,
+    // and on a denser core sooner still (docs/benchmarks.md).
+    double weight() const override;
 
   private:
     // Marks k as not to be asked again, saying why under -v; returns false.
-    bool skipped(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& why);
-    // The live query for k, begun when there is none (its encoding not yet added); null when it
-    // does not fit in memory.
-    Live_query* live_query(Phase_state& state, int32_t k);
+    bool skipped(const Phase_state& state, int32_t k, int32_t degree, const Core_graph& core, const std::string& why);
+    // The sizes of the whole graph's cores.
+    const Core_sizes& cores(const Phase_state& state) const;
+    // The degree of the core that k's query asks about: K at the upper end, else the lower
+    // end's next one.
+    int32_t query_degree(const Phase_state& state, int32_t k) const;
+    // The live query for k on the core of that degree, begun when there is none (its encoding
+    // not yet added); null when it does not fit in memory.
+    Live_query* live_query(Phase_state& state, int32_t k, int32_t degree);
     // The literals of k's query: those that building it still has to add (the rest of a live
-    // query's encoding, else the whole encoding of the k-core, peeled once per k) and all.
+    // query's encoding, else the whole encoding of its core) and all.
     struct Encoding_work {
         int64_t left;
         int64_t total;
     };
     Encoding_work encoding_work(const Phase_state& state, int32_t k) const;
+    // One attempt at k's query, on the core that query_degree gives, within budget: whether it
+    // settled k; nothing when a core denser than the k-core proved colourable, which leaves the
+    // next core to be asked.
+    std::optional<bool> attempt_on_core(Phase_state& state, int32_t k, const Phase_budget& budget);
+    // Asks k's query on one core after another, while denser cores prove colourable, within
+    // budget; returns whether it settled k.
+    bool settle(Phase_state& state, int32_t k, const Phase_budget& budget);
     // The processor seconds that an attempt at k's query may take out of share: the share, but
     // ending at the latest one of the solver's whole passes over the query's clauses before the
     // phase ends (the passes do not ask the terminator); 0 when that leaves less than the rest of

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <csignal>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,49 @@ TEST(ExactPhase, ProvesTheChromaticNumberAboveTheClique) {
                   "valid: " + std::to_string(row.chromatic) + " colours, clique size " + std::to_string(row.clique) +
                       ", lower bound " + std::to_string(row.chromatic) +
                       " claimed by the solver's exhaustive search (not checked here), optimal if that claim holds\n");
+    }
+}
+
+// The lower end asks first about the densest core when it has at most half the vertices of the
+// K-core, and grows to the K-core after a colouring of it: the queries in order under -v, and
+// the core that proved the bound named in the solution file.
+struct Dense_core_row {
+    const char* graph;
+    int clique;                       // the clique that the search finds at -t 0
+    std::vector<std::string> queries; // the -v query lines, in order, up to their times
+    const char* bound_lines;          // the comment and the x line of the solution file
+};
+
+TEST(ExactPhase, DenserCoresFirst) {
+    const Dense_core_row rows[] = {
+        {"dense-core-refutes.col",
+         2,
+         {"c exact query 2 colours: 4-core 7 vertices 14 edges, not colourable, time ",
+          "c exact query 3 colours: 4-core 7 vertices 14 edges, not colourable, time "},
+         "c lower bound 4: the exhaustive search found no colouring with 3 colours of the 4-core\nx 4 exhaustive 7 "
+         "14\n"},
+        {"dense-core-colourable.col",
+         3,
+         {"c exact query 3 colours: 4-core 6 vertices 12 edges, colourable, time ",
+          "c exact query 3 colours: core 14 vertices 26 edges, not colourable, time "},
+         "c lower bound 4: the exhaustive search found no colouring with 3 colours of the 3-core\nx 4 exhaustive 14 "
+         "26\n"},
+    };
+    for (const Dense_core_row& row : rows) {
+        SCOPED_TRACE(row.graph);
+        const std::string solution = write_temp_file("");
+        const Run_result run =
+            run_sparsecol({"-f", fixture(row.graph), "-s", "1", "-t", "0", "-x", "10", "-v", "-o", solution});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(report_tail(run.out),
+                  "maxclique size = " + std::to_string(row.clique) + "\nlower bound = 4\noptimal solution found\n");
+        std::vector<std::string> queries;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("c exact query ")) queries.push_back(line.substr(0, line.rfind("time ") + 5));
+        EXPECT_EQ(queries, row.queries) << run.err;
+        EXPECT_NE(slurp(solution).find(std::string("\n") + row.bound_lines + "l 1 "), std::string::npos)
+            << slurp(solution);
     }
 }
 

@@ -165,8 +165,8 @@ TEST(SatMethod, QueryCutOffWhileBuildingIsKeptAndResumed) {
               std::string::npos)
         << said;
     EXPECT_EQ(state.bound.value, 3);
-    ASSERT_TRUE(history.live.contains(3));
-    EXPECT_FALSE(history.live.at(3).query->built());
+    ASSERT_TRUE(history.live.contains({3, 3}));
+    EXPECT_FALSE(history.live.at({3, 3}).query->built());
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(lower.attempt(state, Phase_budget(100)));

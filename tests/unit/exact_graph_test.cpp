@@ -104,6 +104,32 @@ TEST(ExactGraph, KCorePeelingAndColouringBack) {
     }
 }
 
+// The sizes of every core agree with the cores that peeling gives, from the whole graph up to
+// one past the degeneracy (empty), on graphs sparse and dense, with a clique for a deep core.
+TEST(ExactGraph, CoreSizesAreThoseOfThePeeledCores) {
+    std::mt19937 rng(17);
+    for (const double average_degree : {0.0, 2.0, 6.0, 20.0})
+        for (const int64_t n : {1, 12, 80, 400}) {
+            Edge_list edges = random_edges(n, average_degree / static_cast<double>(n), rng);
+            for (int64_t u = 1; u <= std::min<int64_t>(n, 9); ++u)
+                for (int64_t w = u + 1; w <= std::min<int64_t>(n, 9); ++w)
+                    if (u + w < n) edges.emplace_back(u, w);
+            load_graph(n, edges);
+            const Core_graph whole = whole_graph();
+            const Core_sizes sizes = core_sizes(whole);
+            ASSERT_GE(sizes.degeneracy(), 0);
+            EXPECT_EQ(sizes.vertices_of(0), whole.size());
+            EXPECT_EQ(sizes.edges_of(0), whole.edge_count());
+            for (int32_t d = 0; d <= sizes.degeneracy() + 1; ++d) {
+                SCOPED_TRACE(testing::Message() << "degree " << average_degree << " n " << n << " d " << d);
+                const Core_graph core = k_core(whole, d).core;
+                EXPECT_EQ(sizes.vertices_of(d), core.size());
+                EXPECT_EQ(sizes.edges_of(d), core.edge_count());
+                EXPECT_EQ(core.size() > 0, d <= sizes.degeneracy());
+            }
+        }
+}
+
 TEST(ExactGraph, IncumbentReplacedOnlyByAColouringThatPassesTheCheck) {
     // The path 1-2-3-4-5, with an incumbent of 3 colours.
     load_graph_for_search(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}});

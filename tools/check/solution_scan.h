@@ -4,8 +4,9 @@
 //   s col K     the number of colours, before the l lines
 //   b B         the clique bound (optional)
 //   x L clique  a lower bound L that the solver's exhaustive search proved (optional): L is the
-//   x L exhaustive N M   clique's size, or the (L-1)-core of N vertices and M edges has no
-//               colouring with L-1 colours, as the solver claims (the checker cannot test that)
+//   x L exhaustive N M   clique's size, or a core of the graph (a subgraph) of N vertices and M
+//               edges has no colouring with L-1 colours, as the solver claims (the checker
+//               cannot test that)
 //   l V C       vertex V has colour C, one line for each vertex 1..n, C in 1..K
 //   k S         the clique behind the bound: S vertices, given by the q lines after it
 //   q V         vertex V belongs to the clique
