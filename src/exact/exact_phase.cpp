@@ -3,6 +3,7 @@
 #include "exact/exact_phase.h"
 
 #include "driver/search_loop.h"
+#include "exact/evolution_method.h"
 #include "exact/instance_graph.h"
 #include "exact/sat_method.h"
 #include "exact/tabu_method.h"
@@ -46,7 +47,8 @@ Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& c
     Sat_method lower(Sat_method::End::lower, history);
     Sat_method upper(Sat_method::End::upper, history);
     Tabu_method tabu(state.seed, static_cast<double>(settings.exact_seconds));
-    run_schedule(state, {&tabu, &lower, &upper}, budget);
+    Evolution_method evolution(state.seed, tabu);
+    run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
     outcome.bound = state.bound;
     outcome.proof_failed = state.proof_failed;
     return outcome;

@@ -47,12 +47,15 @@ class Phase_method {
     virtual bool attempt(Phase_state& state, const Phase_budget& budget) = 0;
     // The method's weight in the sharing of the time left.
     virtual double weight() const { return 1; }
+    // A method whose turns this one shares: while both want a share, each has half of that
+    // method's weight and this one's own weight does not count. None for most methods.
+    virtual const Phase_method* shares_turns_of() const { return nullptr; }
 };
 
 // The schedule, in rounds: at the start of a round the time left is shared among the methods that
-// want a share, in proportion to their weights, and each of them makes one attempt with its
-// share, in their order. Ends when the bound meets the incumbent, the budget is exhausted, or no
-// method wants even the whole time left.
+// want a share, in proportion to their weights (two that share turns splitting one weight), and
+// each of them makes one attempt with its share, in their order. Ends when the bound meets the incumbent, the budget is
+// exhausted, or no method wants even the whole time left.
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {

@@ -6,6 +6,18 @@
 
 #include <algorithm>
 
+// The weights of the methods in `in`: a method that shares another's turns splits that one's
+// weight with it while both are in.
+static std::vector<double> weights_of(const std::vector<Phase_method*>& methods, const std::vector<bool>& in) {
+    std::vector<double> weight(methods.size());
+    for (std::size_t i = 0; i < methods.size(); ++i) weight[i] = methods[i]->weight();
+    for (std::size_t i = 0; i < methods.size(); ++i)
+        for (std::size_t j = 0; j < methods.size(); ++j)
+            if (in[i] && in[j] && methods[i]->shares_turns_of() == methods[j])
+                weight[i] = weight[j] = methods[j]->weight() / 2;
+    return weight;
+}
+
 // The methods that want their share of left, and those shares (0 for the others): start from all
 // methods and drop those that want nothing at their share, until every one left wants its share
 // (shares only grow as methods drop out).
@@ -14,12 +26,13 @@ static std::vector<double> shares_of_wanting(const std::vector<Phase_method*>& m
     std::vector<bool> in(methods.size(), true);
     std::vector<double> share(methods.size(), 0);
     for (bool dropped = true; dropped;) {
+        const std::vector<double> weight = weights_of(methods, in);
         double total = 0;
         for (std::size_t i = 0; i < methods.size(); ++i)
-            if (in[i]) total += methods[i]->weight();
+            if (in[i]) total += weight[i];
         dropped = false;
         for (std::size_t i = 0; i < methods.size(); ++i) {
-            share[i] = in[i] ? left * methods[i]->weight() / total : 0;
+            share[i] = in[i] ? left * weight[i] / total : 0;
             if (in[i] && !methods[i]->next_target(state, share[i])) {
                 in[i] = false;
                 dropped = true;

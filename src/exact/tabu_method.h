@@ -30,6 +30,12 @@ class Tabu_method : public Phase_method {
     // with fewer colours than at weight 1 (docs/usage.md), its turns being capped all the same.
     double weight() const override { return 3; }
 
+    // The colouring where the search at k stopped, once a round of each neighbourhood has
+    // failed at k; none before, or when the search is at another K.
+    const std::vector<int32_t>* stalled_at(int32_t k) const {
+        return current_k_ == k && rounds_ >= 2 ? &current_ : nullptr;
+    }
+
   private:
     // Searches for a colouring with k colours of the k-core within budget; true when committed.
     bool reach(Phase_state& state, int32_t k, const Phase_budget& budget);

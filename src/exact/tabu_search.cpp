@@ -275,18 +275,20 @@ Tabu_outcome partial_colouring_search(const Core_graph& core, int32_t k, std::ve
     }
     complete_partial(s);
     outcome.found = s.conflicts == 0;
+    outcome.conflicts = s.conflicts;
     outcome.iterations = static_cast<uint64_t>(s.step);
     return outcome;
 }
 
-Tabu_outcome tabu_search(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, std::mt19937_64& random,
-                         const Phase_budget& budget) {
-    Tabu_state s{core, k, colour, {}, {}, {}, {}};
-    build_tables(s);
-    Tabu_outcome outcome;
-    int64_t best_conflicts = s.conflicts;
+// TabuCol's moves from the tables built for s.colour, until the colouring is proper, the budget
+// is exhausted or moves have been made; best, when given, receives the colouring with the fewest
+// conflicts seen, and best_conflicts their number.
+static void run_tabucol(Tabu_state& s, uint64_t moves, std::mt19937_64& random, const Phase_budget& budget,
+                        int64_t& best_conflicts, std::vector<int32_t>* best) {
+    best_conflicts = s.conflicts;
+    if (best != nullptr) *best = s.colour;
     int64_t work = work_between_checks;
-    while (s.conflicts > 0 && k >= 2) {
+    while (s.conflicts > 0 && s.k >= 2 && static_cast<uint64_t>(s.step) < moves) {
         if (work >= work_between_checks) {
             if (budget.exhausted()) break;
             work = 0;
@@ -294,14 +296,38 @@ Tabu_outcome tabu_search(const Core_graph& core, int32_t k, std::vector<int32_t>
         }
         Move move = best_allowed_move(s, best_conflicts, random, work);
         if (move.v < 0) move = random_move(s, random);
-        const int32_t from = colour[move.v];
+        const int32_t from = s.colour[move.v];
         make_move(s, move);
         forbid_return(s, move.v, from, random);
-        work += core.row_start[move.v + 1] - core.row_start[move.v];
+        work += s.core.row_start[move.v + 1] - s.core.row_start[move.v];
+        if (s.conflicts < best_conflicts && best != nullptr) *best = s.colour;
         best_conflicts = std::min(best_conflicts, s.conflicts);
         ++s.step;
     }
+}
+
+Tabu_outcome tabu_search(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, std::mt19937_64& random,
+                         const Phase_budget& budget) {
+    Tabu_state s{core, k, colour, {}, {}, {}, {}};
+    build_tables(s);
+    Tabu_outcome outcome;
+    int64_t best_conflicts = 0;
+    run_tabucol(s, std::numeric_limits<uint64_t>::max(), random, budget, best_conflicts, nullptr);
     outcome.found = s.conflicts == 0;
+    outcome.conflicts = s.conflicts;
+    outcome.iterations = static_cast<uint64_t>(s.step);
+    return outcome;
+}
+
+Tabu_outcome tabu_search_for_best(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, uint64_t moves,
+                                  std::mt19937_64& random, const Phase_budget& budget) {
+    Tabu_state s{core, k, colour, {}, {}, {}, {}};
+    build_tables(s);
+    Tabu_outcome outcome;
+    std::vector<int32_t> best;
+    run_tabucol(s, moves, random, budget, outcome.conflicts, &best);
+    colour = std::move(best);
+    outcome.found = outcome.conflicts == 0;
     outcome.iterations = static_cast<uint64_t>(s.step);
     return outcome;
 }

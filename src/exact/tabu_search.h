@@ -36,9 +36,11 @@ uint64_t tabu_search_bytes(int32_t size, int32_t k);
 std::vector<int32_t> colouring_with_class_dissolved(const Core_graph& core, const std::vector<int32_t>& colour,
                                                     int32_t colours);
 
-// What a search did.
+// What a search did. For PartialCol, conflicts counts the vertices left uncoloured before they
+// took their colours.
 struct Tabu_outcome {
     bool found = false;      // colour holds a proper colouring with k colours
+    int64_t conflicts = 0;   // conflicting edges of colour
     uint64_t iterations = 0; // moves made
 };
 
@@ -50,6 +52,12 @@ struct Tabu_outcome {
 // later call may go on.
 Tabu_outcome tabu_search(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, std::mt19937_64& random,
                          const Phase_budget& budget);
+
+// TabuCol from colour for at most moves moves, ended like tabu_search; on return colour holds
+// the colouring with the fewest conflicts seen (the first such), as the evolutionary search
+// improves its children.
+Tabu_outcome tabu_search_for_best(const Core_graph& core, int32_t k, std::vector<int32_t>& colour, uint64_t moves,
+                                  std::mt19937_64& random, const Phase_budget& budget);
 
 // The same with PartialCol: the start's conflicts are resolved by uncolouring, in vertex order,
 // each vertex with a neighbour before it that kept its colour; on return every uncoloured vertex takes

@@ -87,3 +87,19 @@ std::string load_graph_for_search(int64_t n, const Edge_list& edges) {
     start_t = std::clock();
     return path;
 }
+
+Core_graph core_of(int64_t n, const Edge_list& edges) {
+    std::vector<std::vector<int32_t>> rows(static_cast<std::size_t>(n));
+    for (const auto& [u, w] : edges) {
+        rows[u - 1].push_back(static_cast<int32_t>(w - 1));
+        rows[w - 1].push_back(static_cast<int32_t>(u - 1));
+    }
+    Core_graph core;
+    core.row_start.push_back(0);
+    for (int64_t v = 0; v < n; ++v) {
+        core.vertex.push_back(static_cast<int32_t>(v + 1));
+        core.neighbour.insert(core.neighbour.end(), rows[v].begin(), rows[v].end());
+        core.row_start.push_back(static_cast<int64_t>(core.neighbour.size()));
+    }
+    return core;
+}

@@ -1,6 +1,7 @@
 // Loading small graphs into the shared state for unit tests.
 #pragma once
 
+#include "exact/core_graph.h"
 #include "state/shared_state.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ std::string load_graph(int64_t n, const Edge_list& edges);
 
 // As load_graph, and then sets best_color_num to n+1 and start_t as the search loop does.
 std::string load_graph_for_search(int64_t n, const Edge_list& edges);
+
+// The graph on vertices 1..n as a core of the exact phase: local vertex v-1 is vertex v.
+Core_graph core_of(int64_t n, const Edge_list& edges);
 
 // A random graph on 1..n: each pair u < w is an edge with the given probability, drawn in the
 // order (1,2), (1,3), ..., (n-1,n).

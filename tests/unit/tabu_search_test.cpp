@@ -31,23 +31,6 @@ struct Neighbourhood {
 const Neighbourhood neighbourhoods[] = {{"colourings with conflicts", tabu_search},
                                         {"partial colourings", partial_colouring_search}};
 
-// The graph on vertices 1..n as a core: local vertex v-1 is vertex v.
-Core_graph core_of(int64_t n, const Edge_list& edges) {
-    std::vector<std::vector<int32_t>> rows(static_cast<std::size_t>(n));
-    for (const auto& [u, w] : edges) {
-        rows[u - 1].push_back(static_cast<int32_t>(w - 1));
-        rows[w - 1].push_back(static_cast<int32_t>(u - 1));
-    }
-    Core_graph core;
-    core.row_start.push_back(0);
-    for (int64_t v = 0; v < n; ++v) {
-        core.vertex.push_back(static_cast<int32_t>(v + 1));
-        core.neighbour.insert(core.neighbour.end(), rows[v].begin(), rows[v].end());
-        core.row_start.push_back(static_cast<int64_t>(core.neighbour.size()));
-    }
-    return core;
-}
-
 // The crown graph on 2p vertices: 2i-1 and 2j are joined exactly when i != j (1 <= i, j <= p).
 // Two colours suffice, but first fit in the order 1, 2, 3, ... gives the pair 2i-1, 2i colour
 // i-1 and needs p colours.
