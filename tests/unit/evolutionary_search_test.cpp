@@ -8,15 +8,14 @@
 #include "exact/instance_graph.h"
 #include "exact/partition_crossover.h"
 #include "exact/tabu_method.h"
+#include "support/stop_alarm.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <random>
-#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -160,28 +159,16 @@ TEST(EvolutionarySearch, UsedUpBudgetEndsTheSearchBeforeAnyMove) {
     EXPECT_EQ(search.best_conflicts(), 1);
 }
 
-extern "C" void request_stop_of_evolution(int) {
-    search_stop_requested = 1;
-}
-
 TEST(EvolutionarySearch, SignalEndsTheSearch) {
     const Core_graph core = core_of(5, clique(5));
-    struct sigaction action = {};
-    action.sa_handler = request_stop_of_evolution;
-    struct sigaction previous = {};
-    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
-    search_stop_requested = 0;
-    struct itimerval timer = {};
-    timer.it_value.tv_usec = 50000;
-    ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+    Stop_alarm alarm;
+    alarm.arm(50000);
     Evolutionary_search search(4, {0, 1, 2, 3, 0}, small_settings);
     std::mt19937_64 random(1);
     EXPECT_FALSE(search.run(core, random, Phase_budget(1e9)));
     EXPECT_GT(search.generations(), 0u);
     EXPECT_EQ(search.best_conflicts(), 1);
     EXPECT_EQ(search_stop_requested, 1);
-    search_stop_requested = 0;
-    sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST(EvolutionMethod, TakesTurnsOnlyWhereTheTabuSearchHasStalled) {

@@ -8,14 +8,13 @@
 #include "exact/tabu_search.h"
 #include "state/shared_state.h"
 #include "support/independent_check.h"
+#include "support/stop_alarm.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <random>
-#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -147,21 +146,11 @@ TEST(TabuSearch, UsedUpBudgetEndsTheSearchBeforeAnyMove) {
     }
 }
 
-extern "C" void request_stop(int) {
-    search_stop_requested = 1;
-}
-
 TEST(TabuSearch, SignalEndsTheSearch) {
     const Core_graph core = core_of(5, clique(5));
-    struct sigaction action = {};
-    action.sa_handler = request_stop;
-    struct sigaction previous = {};
-    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    Stop_alarm alarm;
     for (const Neighbourhood& n : neighbourhoods) {
-        search_stop_requested = 0;
-        struct itimerval timer = {};
-        timer.it_value.tv_usec = 50000;
-        ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+        alarm.arm(50000);
         std::vector<int32_t> colour = {0, 1, 2, 3, 0};
         std::mt19937_64 random(1);
         const Tabu_outcome outcome = n.search(core, 4, colour, random, Phase_budget(1e9));
@@ -169,8 +158,6 @@ TEST(TabuSearch, SignalEndsTheSearch) {
         EXPECT_GT(outcome.iterations, 0u) << n.name;
         EXPECT_EQ(search_stop_requested, 1) << n.name;
     }
-    search_stop_requested = 0;
-    sigaction(SIGALRM, &previous, nullptr);
 }
 
 // The crown graph loaded with first fit's colouring of p colours as the incumbent, and the
