@@ -103,3 +103,10 @@ Core_graph core_of(int64_t n, const Edge_list& edges) {
     }
     return core;
 }
+
+Edge_list clique(int64_t n) {
+    Edge_list edges;
+    for (int64_t u = 1; u <= n; ++u)
+        for (int64_t w = u + 1; w <= n; ++w) edges.emplace_back(u, w);
+    return edges;
+}

@@ -42,6 +42,9 @@ std::string load_graph_for_search(int64_t n, const Edge_list& edges);
 // The graph on vertices 1..n as a core of the exact phase: local vertex v-1 is vertex v.
 Core_graph core_of(int64_t n, const Edge_list& edges);
 
+// The edges of n mutually adjacent vertices 1..n.
+Edge_list clique(int64_t n);
+
 // A random graph on 1..n: each pair u < w is an edge with the given probability, drawn in the
 // order (1,2), (1,3), ..., (n-1,n).
 template <class Generator> Edge_list random_edges(int64_t n, double density, Generator& rng) {

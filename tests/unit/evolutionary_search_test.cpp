@@ -138,13 +138,6 @@ TEST(EvolutionarySearch, SameSeedSameColouring) {
     EXPECT_GT(generations[0], 0u);
 }
 
-Edge_list clique(int64_t n) {
-    Edge_list edges;
-    for (int64_t u = 1; u <= n; ++u)
-        for (int64_t w = u + 1; w <= n; ++w) edges.emplace_back(u, w);
-    return edges;
-}
-
 TEST(EvolutionarySearch, UsedUpBudgetEndsTheSearchBeforeAnyMove) {
     // Five mutually adjacent vertices have no colouring with 4 colours: only a stop ends it.
     const Core_graph core = core_of(5, clique(5));

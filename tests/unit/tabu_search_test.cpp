@@ -70,13 +70,6 @@ bool proper_in(const Core_graph& core, const std::vector<int32_t>& colour, int32
     return true;
 }
 
-Edge_list clique(int64_t n) {
-    Edge_list edges;
-    for (int64_t u = 1; u <= n; ++u)
-        for (int64_t w = u + 1; w <= n; ++w) edges.emplace_back(u, w);
-    return edges;
-}
-
 TEST(TabuSearch, ColoursTheCrownGraphWithTwoFromFirstFitsColouring) {
     const int64_t p = 12;
     const Core_graph core = core_of(2 * p, crown(p));
