@@ -104,6 +104,15 @@ Core_graph core_of(int64_t n, const Edge_list& edges) {
     return core;
 }
 
+bool proper_in(const Core_graph& core, const std::vector<int32_t>& colour, int32_t k) {
+    for (int32_t v = 0; v < core.size(); ++v) {
+        if (colour[v] < 0 || colour[v] >= k) return false;
+        for (int64_t p = core.row_start[v]; p < core.row_start[v + 1]; ++p)
+            if (colour[core.neighbour[p]] == colour[v]) return false;
+    }
+    return true;
+}
+
 Edge_list clique(int64_t n) {
     Edge_list edges;
     for (int64_t u = 1; u <= n; ++u)

@@ -42,6 +42,10 @@ std::string load_graph_for_search(int64_t n, const Edge_list& edges);
 // The graph on vertices 1..n as a core of the exact phase: local vertex v-1 is vertex v.
 Core_graph core_of(int64_t n, const Edge_list& edges);
 
+// Whether colour gives every local vertex of the core a colour in 0..k-1 and no edge two ends of
+// one colour.
+bool proper_in(const Core_graph& core, const std::vector<int32_t>& colour, int32_t k);
+
 // The edges of n mutually adjacent vertices 1..n.
 Edge_list clique(int64_t n);
 

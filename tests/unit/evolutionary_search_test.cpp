@@ -20,16 +20,6 @@
 
 namespace {
 
-// Whether colour gives every local vertex a colour in 0..k-1 and no edge two ends of one colour.
-bool proper_in(const Core_graph& core, const std::vector<int32_t>& colour, int32_t k) {
-    for (int32_t v = 0; v < core.size(); ++v) {
-        if (colour[v] < 0 || colour[v] >= k) return false;
-        for (int64_t p = core.row_start[v]; p < core.row_start[v + 1]; ++p)
-            if (colour[core.neighbour[p]] == colour[v]) return false;
-    }
-    return true;
-}
-
 std::vector<int32_t> members_of(const std::vector<int32_t>& colour, int32_t c) {
     std::vector<int32_t> members;
     for (std::size_t v = 0; v < colour.size(); ++v)

@@ -60,16 +60,6 @@ int32_t colours_of(const std::vector<int32_t>& colour) {
     return count;
 }
 
-// Whether colour gives every local vertex a colour in 0..k-1 and no edge two ends of one colour.
-bool proper_in(const Core_graph& core, const std::vector<int32_t>& colour, int32_t k) {
-    for (int32_t v = 0; v < core.size(); ++v) {
-        if (colour[v] < 0 || colour[v] >= k) return false;
-        for (int64_t p = core.row_start[v]; p < core.row_start[v + 1]; ++p)
-            if (colour[core.neighbour[p]] == colour[v]) return false;
-    }
-    return true;
-}
-
 TEST(TabuSearch, ColoursTheCrownGraphWithTwoFromFirstFitsColouring) {
     const int64_t p = 12;
     const Core_graph core = core_of(2 * p, crown(p));
