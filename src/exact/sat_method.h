@@ -36,10 +36,11 @@ struct Build_rate {
     double seconds_for(int64_t more) const;
 };
 
-// What the queries of one phase share: the live queries by K and the degree of their core, the K whose query does not
-// fit in memory (or whose colouring failed the check), which are not asked again, the speed of building, the sizes of
-// the whole graph's cores (found at the first need), per K the degree of the core that the lower end asks about next,
-// once a denser core proved colourable, and whether a core denser than the K-core refuted some K.
+// What the queries of one phase share: the live queries by K and the degree of their core; the
+// K whose query does not fit in memory (or whose colouring failed the check), which are not asked
+// again; the speed of building; the sizes of the whole graph's cores (found at the first need);
+// per K, the degree of the core that the lower end asks about next, once a denser core proved
+// colourable; and whether a core denser than the K-core refuted some K.
 struct Sat_history {
     std::map<std::pair<int32_t, int32_t>, Live_query> live;
     std::set<int32_t> unfit;
