@@ -65,10 +65,10 @@ struct Sat_history {
 // vertices of the K-core (core_degree_after). An attempt that settles its K goes on with the
 // next K of its end within what is left of its share, so that a run of quick answers does not
 // wait a round each. A query cut off by its budget is resumed by the next attempt at its K
-// (on the same core), from either end; so is one whose building the budget cut off. A query is not begun
-// (nor its building resumed) with a share shorter than what adding the rest of its encoding
-// would take at the speed measured so far: it could not answer, and the share goes to the other
-// methods. Near the end of the phase an attempt ends early by the time of one of the solver's
+// (on the same core), from either end; so is one whose building the budget cut off. A query is
+// not begun (nor its building resumed) with a share shorter than what adding the rest of its
+// encoding would take at the speed measured so far: it could not answer, and the share goes to
+// the other methods. Near the end of the phase an attempt ends early by the time of one of the solver's
 // passes over all the query's clauses, which the terminator cannot cut short, so that the phase
 // holds its budget. A query whose estimated memory exceeds the room left (once the other live
 // queries are dropped) is skipped, and its K is not tried again.
