@@ -11,9 +11,9 @@
 
 // Looks for a colouring with K = C-1 colours of the K-core of the whole graph, C the
 // incumbent's colours, once the tabu method has stalled at K (a round of each of its
-// neighbourhoods failed there) and K is at most 200: the population's first member grows from the colouring where
-// the tabu search stopped. The population is kept from one attempt to the next at the same K
-// and dropped when K changes. A colouring found is coloured back over the peeled vertices and
+// neighbourhoods failed there) and K is at most 200: the population's first member grows from
+// the colouring where the tabu search stopped. The population is kept from one attempt to the
+// next at the same K and dropped when K changes. A colouring found is coloured back over the peeled vertices and
 // committed; the tabu method then goes on with K-1. A core whose population exceeds the memory
 // room is left to the other methods, and so is a K whose colouring the check refused.
 class Evolution_method : public Phase_method {

@@ -54,8 +54,8 @@ class Phase_method {
 
 // The schedule, in rounds: at the start of a round the time left is shared among the methods that
 // want a share, in proportion to their weights (two that share turns splitting one weight), and
-// each of them makes one attempt with its share, in their order. Ends when the bound meets the incumbent, the budget is
-// exhausted, or no method wants even the whole time left.
+// each of them makes one attempt with its share, in their order. Ends when the bound meets the
+// incumbent, the budget is exhausted, or no method wants even the whole time left.
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {
