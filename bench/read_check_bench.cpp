@@ -13,9 +13,9 @@
 //   4. independent check: sparsecol-check's reading of FILE (header, then every edge tested
 //      against the same colouring, given as colours 1..n), without its solution file.
 // Each is run R times (default 1) and the fastest run counts. With --threads, the reader and the
-// check read a plain file's edge section on T threads instead of the machine's choice. Peak RSS is the process's
-// high-water mark after the first read (getrusage), so it is the reader's peak over the istream's small one; the
-// resident size after reading shows what the reader keeps.
+// check read a plain file's edge section on T threads instead of the machine's choice. Peak RSS
+// is the process's high-water mark after the first read (getrusage), so it is the reader's peak
+// over the istream's small one; the resident size after reading shows what the reader keeps.
 //
 // Output: one "key value" line per figure, for scripts and for people.
 #include "state/instance_reader.h"

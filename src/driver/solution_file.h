@@ -8,12 +8,12 @@
 // options), "s col K", "b B" with the clique bound, with a bound of the exact phase (runs with
 // -x) "x L clique" or "x L exhaustive N M" (the exhaustive search found no colouring with L-1
 // colours of a D-core of the graph, D >= L-1, of N vertices and M edges; the comment before it
-// names D), then "l V C" for every vertex 1..n with
-// colours numbered 1..K, and last the clique behind the bound ("k S", then "q V" for each of its
-// S vertices). Where the text goes follows the name as Output_file reads it: "-" or
-// the file of standard output after the report, a device or FIFO in place, a regular file
-// through a temporary file renamed over it, so no reader ever sees half a file. Returns false
-// after writing the reason on standard error when the file cannot be written.
+// names D), then "l V C" for every vertex 1..n with colours numbered 1..K, and last the clique
+// behind the bound ("k S", then "q V" for each of its S vertices). Where the text goes follows
+// the name as Output_file reads it: "-" or the file of standard output after the report, a
+// device or FIFO in place, a regular file through a temporary file renamed over it, so no reader
+// ever sees half a file. Returns false after writing the reason on standard error when the file
+// cannot be written.
 bool write_solution(const Settings& settings, const Proved_bound* lower_bound = nullptr);
 
 // Whether the outputs of the run can be used, tested before the instance is read: false, after
