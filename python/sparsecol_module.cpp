@@ -18,6 +18,7 @@
 #include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
+#include "state/stop_flags.h"
 #include "state/temporary_files.h"
 
 #include <pybind11/numpy.h>
@@ -633,8 +634,8 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     srandom(options.seed);
     if (auto failure = load_graph(input, warnings)) return failure;
     run_search(options.samples, options.time_limit, relay.sink());
-    Settings exact_settings;
-    exact_settings.exact_seconds = options.exact_seconds;
+    Phase_settings exact_settings;
+    exact_settings.seconds = options.exact_seconds;
     exact_settings.seed = options.seed;
     const Exact_outcome exact =
         run_exact_phase(exact_settings, [&input] { return !check_incumbent(input).has_value(); });

@@ -14,6 +14,7 @@
 #include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
+#include "state/stop_flags.h"
 #include "state/temporary_files.h"
 
 #include <cerrno>
@@ -68,6 +69,16 @@ static bool output_lost() {
     return true;
 }
 
+// What the exact phase takes of the command line.
+static Phase_settings phase_settings(const Settings& settings) {
+    Phase_settings phase;
+    phase.seconds = settings.exact_seconds;
+    phase.seed = settings.seed.value_or(1);
+    phase.verbose = settings.verbose;
+    phase.proof_file = settings.proof_file;
+    return phase;
+}
+
 static int run(int argc, char** argv) {
     bms_count = 1;
     proportion = 100;
@@ -85,7 +96,7 @@ static int run(int argc, char** argv) {
     if (!solution_apart && output_lost()) return 1;
     run_search(settings.bms_ceiling, settings.time_limit, settings.verbose);
     search_has_colouring = 1;
-    const Exact_outcome exact = run_exact_phase(settings, [&settings] {
+    const Exact_outcome exact = run_exact_phase(phase_settings(settings), [&settings] {
         const std::optional<bool> proper = verify_file(settings.file);
         return proper && *proper;
     });

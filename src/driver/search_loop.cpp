@@ -8,12 +8,10 @@
 #include "colouring/colouring.h"
 #include "reduction/reduction.h"
 #include "state/shared_state.h"
+#include "state/stop_flags.h"
 
 #include <iostream>
 #include <sstream>
-
-volatile std::sig_atomic_t search_stop_requested = 0;
-volatile std::sig_atomic_t search_has_colouring = 0;
 
 uint64_t widened_sample_count(uint64_t count, int64_t bms_ceiling) {
     const uint64_t doubled = 2 * count;

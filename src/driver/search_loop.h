@@ -1,20 +1,10 @@
 // The search loop: clique bound, reduction or wider sampling, one colouring pass, stop tests.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-
-// Set (by a signal handler) to end the search at the end of the current iteration, exactly
-// as the time limit would.
-extern volatile std::sig_atomic_t search_stop_requested;
-
-// Set once the search holds a colouring to report: from the end of the first colouring pass
-// that commits one, and by the driver when the search has returned. Before, a signal handler
-// may end the process without changing anything a finished run would report.
-extern volatile std::sig_atomic_t search_has_colouring;
 
 // The sample count after an iteration in which the bound did not rise: doubled, or back to
 // 1 when the doubled count exceeds the ceiling (both compared as unsigned 64-bit numbers).

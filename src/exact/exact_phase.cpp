@@ -2,12 +2,12 @@
 // its methods in the order of their turns, and the commit of a colouring it finds.
 #include "exact/exact_phase.h"
 
-#include "driver/search_loop.h"
 #include "exact/evolution_method.h"
 #include "exact/instance_graph.h"
 #include "exact/sat_method.h"
 #include "exact/tabu_method.h"
 #include "state/shared_state.h"
+#include "state/stop_flags.h"
 
 #include <iostream>
 
@@ -24,29 +24,29 @@ bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method)
 }
 
 // Whether the phase has work: a colouring above the clique bound, and no stop asked for.
-static bool phase_needed(const Settings& settings) {
-    return settings.exact_seconds > 0 && !search_stop_requested && best_color_num < adjacency_list.size() &&
+static bool phase_needed(const Phase_settings& settings) {
+    return settings.seconds > 0 && !search_stop_requested && best_color_num < adjacency_list.size() &&
            best_color_num > static_cast<uint64_t>(max_clique_size);
 }
 
-Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& check) {
+Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_check& check) {
     Exact_outcome outcome;
     outcome.bound.value = max_clique_size;
     if (!phase_needed(settings)) return outcome;
-    Phase_budget budget(static_cast<double>(settings.exact_seconds));
+    Phase_budget budget(static_cast<double>(settings.seconds));
     Phase_state state;
     state.graph = whole_graph();
     for (const int64_t v : best_clique) state.clique.push_back(static_cast<int32_t>(v - 1));
     state.bound = outcome.bound;
     state.phase_end = budget.end();
     state.check = check;
-    state.seed = settings.seed.value_or(1);
+    state.seed = settings.seed;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
     Sat_history history;
     Sat_method lower(Sat_method::End::lower, history);
     Sat_method upper(Sat_method::End::upper, history);
-    Tabu_method tabu(state.seed, static_cast<double>(settings.exact_seconds));
+    Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
     Evolution_method evolution(state.seed, tabu);
     run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
     outcome.bound = state.bound;

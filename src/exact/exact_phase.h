@@ -3,15 +3,23 @@
 // colourings with fewer colours, until the two meet.
 #pragma once
 
-#include "driver/options.h"
 #include "exact/core_graph.h"
 #include "exact/incumbent.h"
 #include "exact/phase_budget.h"
 #include "exact/proved_bound.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// What the run asks of the phase: the driver fills it from the command line.
+struct Phase_settings {
+    int64_t seconds = 0;    // -x: processor seconds of the phase, 0 for none
+    uint32_t seed = 1;      // -s (1 without it): seeds the methods' own generators
+    bool verbose = false;   // -v: a line on standard error per attempt
+    std::string proof_file; // -P: the prefix of the proof files, empty for none
+};
 
 // What the phase's methods share while it runs.
 struct Phase_state {
@@ -63,7 +71,7 @@ struct Exact_outcome {
     bool proof_failed = false; // a proof file of -P could not be written
 };
 
-// Runs the phase for settings.exact_seconds processor seconds when they are above 0, the search
+// Runs the phase for settings.seconds processor seconds when they are above 0, the search
 // holds a colouring that does not meet the clique bound, and no signal ended the search. Reads
 // and may replace the incumbent; sets best_time when it does.
-Exact_outcome run_exact_phase(const Settings& settings, const Incumbent_check& check);
+Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_check& check);

@@ -1,7 +1,7 @@
 #include "exact/phase_budget.h"
 
-#include "driver/search_loop.h"
 #include "state/shared_state.h"
+#include "state/stop_flags.h"
 
 Phase_budget::Phase_budget(double seconds) : end_(seconds_since_start() + seconds) {}
 

@@ -1,6 +1,6 @@
 #include "support/stop_alarm.h"
 
-#include "driver/search_loop.h"
+#include "state/stop_flags.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>

@@ -1,12 +1,12 @@
 // The building of a SAT query within a budget: the encoding handed out in pieces is the whole
 // encoding in its order, a query whose budget is used up before it is built answers nothing and
 // is built and answered by a later attempt, and the SAT method keeps such a query and resumes it.
-#include "driver/search_loop.h"
 #include "exact/colouring_encoding.h"
 #include "exact/colouring_query.h"
 #include "exact/instance_graph.h"
 #include "exact/sat_method.h"
 #include "state/shared_state.h"
+#include "state/stop_flags.h"
 #include "support/independent_check.h"
 #include "support/test_graph.h"
 

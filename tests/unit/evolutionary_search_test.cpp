@@ -2,12 +2,12 @@
 // example and on random parents, the search colouring graphs through its children, the same
 // result from the same seed, the stops by budget and by signal, and the method's turns only
 // where the tabu search has stalled.
-#include "driver/search_loop.h"
 #include "exact/evolution_method.h"
 #include "exact/evolutionary_search.h"
 #include "exact/instance_graph.h"
 #include "exact/partition_crossover.h"
 #include "exact/tabu_method.h"
+#include "state/stop_flags.h"
 #include "support/stop_alarm.h"
 #include "support/test_graph.h"
 

@@ -1,12 +1,12 @@
 // The tabu search of the exact phase: colourings that greedy passes miss, the start with one
 // class dissolved, the stops by budget and by signal, the same result from the same seed, and
 // the tabu method's commit through the check only.
-#include "driver/search_loop.h"
 #include "exact/exact_phase.h"
 #include "exact/instance_graph.h"
 #include "exact/tabu_method.h"
 #include "exact/tabu_search.h"
 #include "state/shared_state.h"
+#include "state/stop_flags.h"
 #include "support/independent_check.h"
 #include "support/stop_alarm.h"
 #include "support/test_graph.h"

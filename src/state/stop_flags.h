@@ -1,0 +1,15 @@
+// The flags that signal handlers set and every stage of a run reads: the search loop, the exact
+// phase, the driver and the Python module. Each is written by a handler, or by one thread while
+// no handler can interfere, and only read elsewhere.
+#pragma once
+
+#include <csignal>
+
+// Set (by a signal handler) to end the search at the end of the current iteration, exactly as the
+// time limit would; the exact phase reads it as the end of its budget. Cleared only between runs.
+extern volatile std::sig_atomic_t search_stop_requested;
+
+// Set once the search holds a colouring to report: from the end of the first colouring pass that
+// commits one, and by the driver when the search has returned. Before, a signal handler may end
+// the process without changing anything a finished run would report.
+extern volatile std::sig_atomic_t search_has_colouring;
