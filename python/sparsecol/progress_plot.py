@@ -50,8 +50,8 @@ def parse_progress(text):
 
 def phase_line(line):
     """One line of the exact phase as an object: an attempt (method, target, outcome, seconds),
-    a colouring (method, time, colours, bound) or a refusal (method only); None when it does
-    not read."""
+    a colouring (method, time, colours, bound) or a refusal of one by the check; None when it
+    does not read."""
     if match := PHASE_ATTEMPT.fullmatch(line):
         method, target, outcome = match.groups()
         seconds = ATTEMPT_SECONDS.fullmatch(outcome)
@@ -62,7 +62,7 @@ def phase_line(line):
         return SimpleNamespace(kind="colouring", method=method, time=float(time), colours=int(colours),
                                bound=int(bound))
     if PHASE_REFUSAL.fullmatch(line):
-        return SimpleNamespace(kind="refusal", method=line.split()[2])
+        return SimpleNamespace(kind="refusal")
     return None
 
 
