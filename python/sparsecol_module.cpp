@@ -813,7 +813,8 @@ PYBIND11_MODULE(_sparsecol, m) {
                       "The progress events of the search (a list of Progress), as progress= receives them.")
         .def("__repr__", [](const Colour_result& r) {
             return "<sparsecol.Result colour_count=" + std::to_string(r.colour_count) +
-                   " clique=" + std::to_string(r.clique.size()) + (r.optimal ? " optimal>" : ">");
+                   " clique=" + std::to_string(r.clique.size()) + " lower_bound=" + std::to_string(r.lower_bound) +
+                   (r.optimal ? " optimal>" : ">");
         });
 
     py::class_<Progress_event>(m, "Progress",

@@ -3,6 +3,7 @@
 import gzip
 import os
 import subprocess
+import tempfile
 from pathlib import Path
 
 import numpy as np
@@ -12,6 +13,14 @@ SOLVER = os.environ.get("SPARSECOL_BINARY", "")
 TEST_DATA = Path(os.environ.get("SPARSECOL_TEST_DATA", Path(__file__).resolve().parents[2] / "tests" / "data"))
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 SHARED_GRAPHS = Path(os.environ.get("SPARSECOL_SHARED_GRAPHS", "/nonexistent"))
+
+
+@pytest.fixture
+def tmp_path():
+    """A fresh folder for one test's files, removed with everything in it when the test ends
+    (pytest's own keeps the folders of its last three sessions)."""
+    with tempfile.TemporaryDirectory(prefix="sparsecol-pytest-") as folder:
+        yield Path(folder)
 
 
 def instance_edges(path):

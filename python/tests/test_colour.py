@@ -358,8 +358,8 @@ def test_calls_from_threads_run_one_at_a_time():
 
 
 # exact= runs the solver's exact phase (-x): on graphs whose chromatic number exceeds the clique,
-# lower_bound rises to the chromatic number and the result is optimal, as the solver reports it;
-# without it lower_bound is the clique's size.
+# lower_bound rises to the chromatic number and the result is optimal, as the solver reports it
+# (and repr shows beside the clique); without it lower_bound is the clique's size.
 @pytest.mark.parametrize("name, chromatic", [("odd-wheel-7.col", 4), ("mycielski-4.col", 5),
                                              ("planted-4-colouring-40.col", 4)])
 def test_exact_phase_proves_the_bound(name, chromatic):
@@ -370,6 +370,8 @@ def test_exact_phase_proves_the_bound(name, chromatic):
     result = sparsecol.colour(instance, seed=1, time_limit=0, exact=10)
     assert_proper(n, edges, result)
     assert (result.colour_count, result.lower_bound, result.optimal) == (chromatic, chromatic, True)
+    assert repr(result) == (f"<sparsecol.Result colour_count={chromatic} clique={len(result.clique)} "
+                            f"lower_bound={chromatic} optimal>")
     plain = sparsecol.colour(instance, seed=1, time_limit=0)
     assert plain.lower_bound == len(plain.clique) < chromatic
     assert not plain.optimal

@@ -50,18 +50,61 @@ EVENT_STREAMS = [
 def test_event_streams_are_read_and_drawn(text, expected, optimal, tmp_path):
     events = sparsecol.parse_progress(text)
     assert [(event.iteration, event.colours) for event in events] == expected
-    assert sparsecol.progress_plot.events_of(text)[1] == optimal
+    assert sparsecol.progress_plot.run_of(text)[2] == optimal
     picture = tmp_path / "progress.png"
     sparsecol.plot(text, picture)
     assert_readable_picture(picture)
+
+
+ATTEMPT = "c exact {} {} colours: {}core 40 vertices 228 edges, {}\n"
+COLOURING = "c exact time {} {} coloured: colours {} bound {}\n"
+SEARCH = NO_IMPROVEMENT  # ends at 0.001 with 5 colours and bound 3
+TABU_COLOURS_4 = (ATTEMPT.format("tabu", 4, "", "coloured, iterations 15, time 0.5") +
+                  COLOURING.format(2.5, "tabu", 4, 3))
+REFUTES_3 = ATTEMPT.format("query", 3, "", "not colourable, time 0.25")
+
+
+def nothing_at(k):
+    """A tabu search and an evolutionary search at k colours that find nothing in 1.5 s."""
+    return (ATTEMPT.format("tabu", k, "", "unknown (budget used up), iterations 900, time 1") +
+            ATTEMPT.format("evolution", k, "", "unknown (budget used up), generations 2, iterations 40, time 0.5"))
+
+
+# The exact phase's lines after the search's, the phase_start given, and the steps drawn: the
+# colourings and rises of the bound on the run's clock, the phase's start and how it was found,
+# its end, and whether the run ends proved optimal. A colouring line fixes the clock; the attempts
+# before it count back from it, those after forward.
+PHASE_STREAMS = [
+    ("colouring fixes the start", nothing_at(4) + TABU_COLOURS_4 + REFUTES_3, None,
+     [(2.5, 4)], [(2.75, 4)], 0.5, "log", 2.75, True),
+    ("colouring overrides the start given", TABU_COLOURS_4 + nothing_at(3), 9, [(2.5, 4)], [], 2, "log", 4, False),
+    ("only rises, start given", nothing_at(4) + REFUTES_3 + ATTEMPT.format("query", 4, "9-", "colourable, time 0.25") +
+     ATTEMPT.format("query", 4, "", "skipped: out of memory"), 5, [], [(6.75, 4)], 5, "given", 7, False),
+    ("only rises, start assumed, last line cut off",
+     REFUTES_3 + "c exact sat colouring refused by the check\n" + "c exact query 4 colours: core 40 vert", None,
+     [], [(0.251, 4)], 0.001, "assumed", 0.251, False),
+]
+
+
+@pytest.mark.parametrize("phase, start, colourings, rises, phase_start, found, end, optimal",
+                         [case[1:] for case in PHASE_STREAMS], ids=[case[0] for case in PHASE_STREAMS])
+def test_exact_phase_lines_continue_the_search(phase, start, colourings, rises, phase_start, found, end, optimal):
+    events, steps, proved, _ = sparsecol.progress_plot.run_of(SEARCH + phase, start)
+    assert (steps.colourings, steps.rises, steps.start, steps.found, steps.end, proved) == \
+        (colourings, rises, phase_start, found, end, optimal)
+    drawn = sparsecol.progress_plot.progress_steps(events, steps)
+    assert drawn.colours == [(0.001, 5)] + colourings + [(end, (colourings or [(0, 5)])[-1][1])]
+    assert drawn.bounds[-1] == (end, (rises or [(0, 3)])[-1][1])
 
 
 @pytest.mark.parametrize("text, path, reason", [
     ("", "p.png", "no progress events"),
     ("p edge 3 0\n", "p.png", "no progress events"),
     (NO_IMPROVEMENT + "c iteration 2 time x coloured\n" + PROVED, "p.png", "line 3 is not a whole progress line"),
+    (NO_IMPROVEMENT + "c exact query 3 colours: core 4 vertices\n", "p.png",
+     "line 3 is not a whole line of the exact phase"),
     (PROVED, "p.jpg", r"ends in \.png or \.svg"),
-], ids=["empty", "no progress line", "damaged line inside", "other format"])
+], ids=["empty", "no progress line", "damaged line inside", "damaged phase line", "other format"])
 def test_refused_streams(text, path, reason, tmp_path):
     with pytest.raises(ValueError, match=reason):
         sparsecol.plot(text, tmp_path / path)
@@ -100,6 +143,31 @@ def test_plot_progress_script_on_standard_input_and_on_a_file(tmp_path):
     empty = subprocess.run([sys.executable, PLOT_SCRIPT, "-o", tmp_path / "empty.png"], input="",
                            capture_output=True, text=True, check=False)
     assert (empty.returncode, empty.stderr) == (1, "plot-progress: no progress events to draw\n")
+
+
+# A run whose exact phase colours with fewer colours and proves the bound: drawn from its -v lines
+# (the phase after the search, on the clock of the report's second line) by the script, and from
+# the Result, whose colouring comes from the phase.
+@needs_matplotlib
+def test_whole_run_with_its_exact_phase_is_drawn(tmp_path):
+    instance = TEST_DATA / "planted-4-colouring-40.col"
+    run = run_solver("-f", instance, "-s", 1, "-t", 0, "-x", 5, "-v")
+    assert "c exact time " in run.stderr and "lower bound = 4\noptimal solution found\n" in run.stdout
+    events, steps, optimal, _ = sparsecol.progress_plot.run_of(run.stderr)
+    assert events[-1].time <= steps.start <= steps.colourings[0][0] and steps.found == "log"
+    assert (steps.colourings[-1][1], steps.rises[-1][1], optimal) == (4, 4, True)
+    assert steps.colourings[-1][0] == float(run.stdout.split("\n")[2].split()[0])  # the report's second line
+    log = tmp_path / "run.log"
+    log.write_text(run.stderr)
+    script = subprocess.run([sys.executable, PLOT_SCRIPT, "-o", tmp_path / "run.png", "--phase-start", "0", log],
+                            capture_output=True, text=True, check=False)
+    assert (script.returncode, script.stderr) == (0, "")
+    assert_readable_picture(tmp_path / "run.png")
+    result = sparsecol.colour(instance, seed=1, time_limit=0, exact=5)
+    _, from_result, optimal, lower_bound = sparsecol.progress_plot.run_of(result)
+    assert (from_result.colourings, optimal, lower_bound) == ([(result.best_time, 4)], True, 4)
+    sparsecol.plot(result, tmp_path / "result.png")
+    assert_readable_picture(tmp_path / "result.png")
 
 
 # A child in which the optional packages cannot be imported, as on a machine without them.

@@ -1,6 +1,7 @@
 // The executable's command line, header search, edge section, report and final check, seen
 // from outside: what it prints on both streams and its exit status.
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
@@ -322,9 +323,8 @@ TEST(Check, FileGoneBeforeTheCheckIsAVerifyError) {
 // A named pipe unlinked as soon as the reader has opened it: the reader reads the graph through
 // the pipe once, and the check reads the copy it kept, so the run ends as on a plain file.
 TEST(Check, PipeGoneBeforeTheCheckIsStillChecked) {
-    char folder[] = "/tmp/sparsecol-fifo-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string pipe_path = std::string(folder) + "/triangle.col";
+    const Scratch_folder folder("sparsecol-fifo");
+    const std::string pipe_path = folder / "triangle.col";
     ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
     Run_result run;
     std::thread solver([&] { run = run_sparsecol({"-f", pipe_path, "-t", "0"}); });
@@ -342,7 +342,6 @@ TEST(Check, PipeGoneBeforeTheCheckIsStillChecked) {
     const bool written = write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(writer);
     solver.join();
-    rmdir(folder);
     ASSERT_TRUE(written);
     EXPECT_EQ(without_times(run.out), "p edge 3 3\n" + triangle_report);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -4,6 +4,7 @@
 // refused with the file and line.
 #include "sanitizer_build.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -39,8 +40,8 @@ std::string without_comments(const std::string& text) {
 class Convert : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sparsecol-convert-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = temporary_template("sparsecol-convert-test");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
     void TearDown() override { fs::remove_all(folder_); }

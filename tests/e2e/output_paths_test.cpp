@@ -5,6 +5,7 @@
 // signals that end the process while the graph is read.
 // Every file, node and link is made in a folder of the test's own; no system path is a target.
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ namespace fs = std::filesystem;
 // A fresh folder, removed with everything in it at the end.
 struct Folder {
     Folder() {
-        char pattern[] = "/tmp/sparsecol-paths-test-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = temporary_template("sparsecol-paths-test");
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
     }
     ~Folder() { fs::remove_all(root); }

@@ -9,6 +9,7 @@
 // Under the sanitizers only the graphs of fewer than 50000 edges are run, to keep the time down.
 #include "sanitizer_build.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +115,8 @@ TEST(RealGraphs, EveryGraphGivesAConsistentReport) {
     ASSERT_FALSE(graphs.empty()) << "MANIFEST.tsv lists no graph";
     if (sanitizer_build) std::erase_if(graphs, [](const Graph& g) { return g.m >= sanitizer_edge_limit; });
 
-    char folder_template[] = "/tmp/sparsecol-graphs-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const fs::path folder = folder_template;
+    const Scratch_folder scratch("sparsecol-graphs");
+    const fs::path& folder = scratch.path();
 
     // Each worker unpacks a graph, runs it twice and removes it again; the checks follow in
     // this thread, where the graph names can be traced.
@@ -139,7 +139,6 @@ TEST(RealGraphs, EveryGraphGivesAConsistentReport) {
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
-    fs::remove_all(folder);
 
     for (std::size_t i = 0; i < graphs.size(); ++i) {
         SCOPED_TRACE(graphs[i].name);

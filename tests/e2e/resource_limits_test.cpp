@@ -2,6 +2,7 @@
 // announces, and a standard output that cannot be written. Either way the process ends by
 // itself, with a status, never by a signal.
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +139,8 @@ class Memory_cgroup {
 class Tmpfs {
   public:
     Tmpfs() {
-        char pattern[] = "/tmp/sparsecol-tmpfs-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
+        std::string pattern = temporary_template("sparsecol-tmpfs");
+        if (mkdtemp(pattern.data()) == nullptr) return;
         dir_ = pattern;
         mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1g") == 0;
     }

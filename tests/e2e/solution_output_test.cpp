@@ -2,12 +2,14 @@
 // the built executable.
 #include "support/independent_check.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 #include "support/test_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -61,20 +63,14 @@ Solution read_solution(const std::string& path, int64_t n) {
     return solution;
 }
 
-std::string temporary_folder() {
-    char folder[] = "/tmp/sparsecol-solution-test-XXXXXX";
-    EXPECT_NE(mkdtemp(folder), nullptr);
-    return folder;
-}
-
 int colour_count_in(const std::string& out) {
     const std::size_t at = out.find("color num = ");
     return at == std::string::npos ? -1 : std::stoi(out.substr(at + 12));
 }
 
 TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
-    const std::string folder = temporary_folder();
-    const std::string solution_path = folder + "/planted.sol";
+    const Scratch_folder folder("sparsecol-solution-test");
+    const std::string solution_path = folder / "planted.sol";
     for (const char* graph : {"planted-4-colouring-40.col", "mycielski-5-cycle.col", "triangle.col"}) {
         SCOPED_TRACE(graph);
         const Run_result run = run_sparsecol({"-f", fixture(graph), "-s", "3", "-t", "0", "-o", solution_path});
@@ -99,13 +95,13 @@ TEST(SolutionFile, HoldsTheCheckedColouringOfEveryVertex) {
                                  std::to_string(solution.bound) + proved + "\n");
     }
     unlink(solution_path.c_str());
-    EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the solution";
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "a temporary file was left beside the solution";
 }
 
 // The seed line tells what the seed did: seed 0 makes the run of seed 1.
 TEST(SolutionFile, TheSeedLineSaysWhatTheSeedDid) {
-    const std::string folder = temporary_folder();
-    const std::string solution_path = folder + "/triangle.sol";
+    const Scratch_folder folder("sparsecol-solution-test");
+    const std::string solution_path = folder / "triangle.sol";
     const struct {
         std::vector<std::string> seed;
         const char* line;
@@ -123,8 +119,6 @@ TEST(SolutionFile, TheSeedLineSaysWhatTheSeedDid) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(row.line), std::string::npos) << text;
     }
-    unlink(solution_path.c_str());
-    rmdir(folder.c_str());
 }
 
 // Found out before the graph is read, so that no search is spent on a result that would be lost.
@@ -156,8 +150,8 @@ TEST(Progress, ChangesNothingButStandardError) {
 TEST(Interruption, FirstSignalEndsTheSearchWithAFullReportAndCheck) {
     // The Groetzsch graph is triangle-free but needs 4 colours: the search never proves it
     // optimal and would run for its whole limit.
-    const std::string folder = temporary_folder();
-    const std::string solution_path = folder + "/groetzsch.sol";
+    const Scratch_folder folder("sparsecol-solution-test");
+    const std::string solution_path = folder / "groetzsch.sol";
     for (const int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         const auto started = std::chrono::steady_clock::now();
@@ -169,8 +163,6 @@ TEST(Interruption, FirstSignalEndsTheSearchWithAFullReportAndCheck) {
         EXPECT_EQ(read_solution(solution_path, 11).colours, 4u);
         EXPECT_EQ(run_check(fixture("mycielski-5-cycle.col"), solution_path).out, "valid: 4 colours, clique size 2\n");
     }
-    unlink(solution_path.c_str());
-    rmdir(folder.c_str());
 }
 
 } // namespace

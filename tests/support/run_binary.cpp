@@ -1,5 +1,7 @@
 #include "support/run_binary.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,10 +25,10 @@ std::string slurp(const std::string& path) {
 }
 
 Run_result run_sparsecol(const std::vector<std::string>& args, const std::string& binary) {
-    char out_path[] = "/tmp/sparsecol-out-XXXXXX";
-    char err_path[] = "/tmp/sparsecol-err-XXXXXX";
-    const int out_fd = mkstemp(out_path);
-    const int err_fd = mkstemp(err_path);
+    std::string out_path = temporary_template("sparsecol-out");
+    std::string err_path = temporary_template("sparsecol-err");
+    const int out_fd = mkstemp(out_path.data());
+    const int err_fd = mkstemp(err_path.data());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -51,8 +53,8 @@ Run_result run_sparsecol(const std::vector<std::string>& args, const std::string
     close(err_fd);
     result.out = slurp(out_path);
     result.err = slurp(err_path);
-    unlink(out_path);
-    unlink(err_path);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
     return result;
 }
 
@@ -70,8 +72,8 @@ std::string fixture(const std::string& name) {
 }
 
 Run_result run_and_signal(const std::vector<std::string>& args, int signal_number, int delay_ms) {
-    char out_path[] = "/tmp/sparsecol-signal-XXXXXX";
-    const int out_fd = mkstemp(out_path);
+    std::string out_path = temporary_template("sparsecol-signal");
+    const int out_fd = mkstemp(out_path.data());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
@@ -105,7 +107,7 @@ Run_result run_and_signal(const std::vector<std::string>& args, int signal_numbe
     std::ostringstream text;
     text << in.rdbuf();
     result.out = text.str();
-    unlink(out_path);
+    unlink(out_path.c_str());
     return result;
 }
 

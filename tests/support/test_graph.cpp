@@ -2,6 +2,7 @@
 
 #include "state/instance_reader.h"
 #include "state/shared_state.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,9 @@ std::vector<std::vector<Neighbour_list>> held_frames(const std::vector<Entry_lis
     return held;
 }
 
-std::string write_temp_file(const std::string& text) {
-    char path[] = "/tmp/sparsecol-test-XXXXXX";
-    const int fd = mkstemp(path);
+std::string write_temp_file(const std::string& text, const std::string& suffix) {
+    std::string path = temporary_template("sparsecol-test") + suffix;
+    const int fd = mkstemps(path.data(), static_cast<int>(suffix.size()));
     EXPECT_GE(fd, 0);
     close(fd);
     std::ofstream(path, std::ios::binary) << text;

@@ -24,9 +24,9 @@ std::vector<Entry_lists> entries_of(const std::vector<std::vector<Neighbour_list
 std::vector<Neighbour_list> held_lists(const Entry_lists& lists);
 std::vector<std::vector<Neighbour_list>> held_frames(const std::vector<Entry_lists>& frames);
 
-// Writes the text to a fresh temporary file, removed when the test process ends, and returns
-// its path.
-std::string write_temp_file(const std::string& text);
+// Writes the text to a fresh temporary file whose name ends with the suffix, removed when the
+// test process ends, and returns its path.
+std::string write_temp_file(const std::string& text, const std::string& suffix = "");
 
 // The instance file text for n vertices and these edges ("p edge n m", then "e u v" lines).
 std::string instance_text(int64_t n, const Edge_list& edges);

@@ -177,7 +177,7 @@ TEST(ParallelScanDifferential, LinesWithMoreTriplesThanAChunkHolds) {
 namespace {
 
 std::string write_gzip_copy(const std::string& text) {
-    const std::string path = write_temp_file("") + ".gz";
+    const std::string path = write_temp_file("", ".gz");
     gzFile out = gzopen(path.c_str(), "wb");
     if (out == nullptr) std::abort();
     if (!text.empty()) gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
