@@ -84,8 +84,8 @@ std::optional<Proof_fault> Bound_proof::check_refutation() {
             return Proof_fault{true, drat_path_,
                                {steps.binary() ? 0 : step.position,
                                 at + "lemma " + std::to_string(refutation_.lemmas()) + " (step " +
-                                    std::to_string(count) + ", " + std::to_string(step.literals.size()) +
-                                    " literals) is not implied: neither unit propagation of its negation nor its "
+                                    std::to_string(count) +
+                                    ") is not implied: neither unit propagation of its negation nor its "
                                     "resolvents on its first literal give a conflict"}};
         }
         if (refutation_.out_of_room()) return out_of_room();
