@@ -236,7 +236,7 @@ TEST(BoundProof, MissingFilesAndProgress) {
     const Run_result verbose = run_proof_check({"-v", "--proof", prefix, graph, solution});
     EXPECT_EQ(verbose.status, 0);
     for (const char* said : {"p.cnf: 11 vertices in 3 colours, 73 clauses read (", "p.drat: a binary DRAT proof (",
-                             "p.drat: the empty clause derived; 29 lemmas checked (0 RAT), 22 deletions (7 kept as reasons"})
+                             "p.drat: the empty clause derived; 29 lemmas checked (0 RAT), 22 deletions (7 kept as units of the top level"})
         EXPECT_NE(verbose.err.find(said), std::string::npos) << said << "\n" << verbose.err;
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"-v", graph, solution}, {"--proof", prefix, graph},

@@ -103,12 +103,12 @@ std::optional<Proof_fault> Bound_proof::check_refutation() {
         return Proof_fault{true, drat_path_,
                            {0, "the proof ends without deriving the empty clause (" +
                                    std::to_string(refutation_.lemmas()) + " lemmas checked)"}};
-    progress("%s: the empty clause derived; %llu lemmas checked (%llu RAT), %llu deletions (%llu kept as reasons of "
-             "top-level literals, %llu of no alive clause)",
+    progress("%s: the empty clause derived; %llu lemmas checked (%llu RAT), %llu deletions (%llu kept as units of the "
+             "top level, %llu of no alive clause)",
              drat_path_.c_str(), static_cast<unsigned long long>(refutation_.lemmas()),
              static_cast<unsigned long long>(refutation_.rat_lemmas()),
              static_cast<unsigned long long>(refutation_.deletions()),
-             static_cast<unsigned long long>(refutation_.kept_reasons()),
+             static_cast<unsigned long long>(refutation_.kept_units()),
              static_cast<unsigned long long>(refutation_.unmatched_deletions()));
     return std::nullopt;
 }

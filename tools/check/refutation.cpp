@@ -262,13 +262,17 @@ uint32_t Refutation::find(const std::vector<Lit>& literals, uint32_t*& link) {
     return found;
 }
 
-// Whether the clause implied one of the top-level literals (a watched one).
-bool Refutation::is_reason(uint32_t clause) const {
+// Whether the clause is unit at the top level: one literal true, every other false. The reason of
+// every top-level literal is such a clause.
+bool Refutation::is_top_level_unit(uint32_t clause) const {
     const uint32_t size = arena_[clause] & size_mask;
     const Lit* const lits = arena_.data() + clause + header;
-    for (uint32_t i = 0; i < std::min<uint32_t>(size, 2); ++i)
-        if (value_[lits[i]] > 0 && reason_[lits[i] >> 1] == clause) return true;
-    return false;
+    uint32_t true_literals = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        if (value_[lits[i]] == 0) return false;
+        true_literals += value_[lits[i]] > 0 ? 1 : 0;
+    }
+    return true_literals == 1;
 }
 
 void Refutation::delete_clause(std::span<const int32_t> literals) {
@@ -280,8 +284,8 @@ void Refutation::delete_clause(std::span<const int32_t> literals) {
         ++unmatched_deletions_;
         return;
     }
-    if (is_reason(clause)) {
-        ++kept_reasons_;
+    if (is_top_level_unit(clause)) {
+        ++kept_units_;
         return;
     }
     *link = arena_[clause + 2];

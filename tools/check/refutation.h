@@ -6,10 +6,11 @@
 // added. Propagation uses two watched literals per clause; the literals that the alive clauses
 // imply by themselves (the top level) stay assigned between lemmas.
 //
-// One deletion is not carried out: that of a clause that is the reason of a top-level literal
-// (solvers drop clauses satisfied at the top level, the reasons of their units among them, and
-// keep the units). Keeping a clause that a proof deletes never makes a check pass that would
-// fail otherwise but for RAT, where it only adds resolvents to test, so the check stays sound.
+// One deletion is not carried out, as in the standard checkers: that of a clause that is unit at
+// the top level (one literal true, every other false), as the reason of every top-level literal
+// is (solvers drop clauses satisfied at the top level, the reasons of their units among them, and
+// keep the units). Keeping a clause that a proof deletes never makes a lemma pass that would fail
+// otherwise but for RAT, where it only adds resolvents to test, so the check stays sound.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,7 @@ class Refutation {
     uint64_t lemmas() const { return lemmas_; }
     uint64_t rat_lemmas() const { return rat_lemmas_; }
     uint64_t deletions() const { return deletions_; }
-    uint64_t kept_reasons() const { return kept_reasons_; }
+    uint64_t kept_units() const { return kept_units_; }
     uint64_t unmatched_deletions() const { return unmatched_deletions_; }
 
   private:
@@ -71,7 +72,7 @@ class Refutation {
     bool negation_conflicts(const std::vector<Lit>& literals, Lit skip);
     bool rat_on_first(const std::vector<Lit>& lemma);
     uint32_t find(const std::vector<Lit>& literals, uint32_t*& link);
-    bool is_reason(uint32_t clause) const;
+    bool is_top_level_unit(uint32_t clause) const;
     void rehash(std::size_t buckets);
     void collect_garbage();
     uint64_t bytes_held() const;
@@ -96,7 +97,7 @@ class Refutation {
     uint64_t lemmas_ = 0;
     uint64_t rat_lemmas_ = 0;
     uint64_t deletions_ = 0;
-    uint64_t kept_reasons_ = 0;
+    uint64_t kept_units_ = 0;
     uint64_t unmatched_deletions_ = 0;
 };
 
