@@ -94,8 +94,9 @@ TEST(BoundProof, SmallGraphsAboveTheirCliqueAreProvedBySolveAndCheck) {
         const Run_result check = run_proof_check({"--proof", prefix, graph, solution});
         EXPECT_EQ(check.status, 0) << check.err;
         EXPECT_EQ(check.out, "valid: " + k + " colours, clique size " + std::to_string(row.clique) + ", lower bound " +
-                                 k + " proved (its CNF checked against the graph, its DRAT proof checked), optimal "
-                                     "(proved)\n");
+                                 k +
+                                 " proved (its CNF checked against the graph, its DRAT proof checked), optimal "
+                                 "(proved)\n");
         EXPECT_EQ(check.err, "");
         const std::string cross = drat_trim_verdict(prefix);
         if (!cross.empty()) {
@@ -166,8 +167,9 @@ TEST(BoundProof, EveryFaultOfThePairIsRefusedWithItsReason) {
         {"two vertices fixed to one colour", good.solution, with_line(good.cnf, "8 0", "7 0"), good.binary,
          "invalid: {C}:16: vertex 3 (core vertex 2) and vertex 7 (core vertex 6) are both fixed to colour 0 (line 15)",
          1},
-        {"a fixed vertex mapped outside the instance", good.solution, with_line(good.cnf, "c vertex 6 7", "c vertex 6 12"),
-         good.binary, "invalid: {C}:9: core vertex 6 is mapped to vertex 12, outside 1..11 of the instance", 1},
+        {"a fixed vertex mapped outside the instance", good.solution,
+         with_line(good.cnf, "c vertex 6 7", "c vertex 6 12"), good.binary,
+         "invalid: {C}:9: core vertex 6 is mapped to vertex 12, outside 1..11 of the instance", 1},
         {"a clause of another kind", good.solution, with_line(good.cnf, "-1 -4 0", "-1 4 0"), good.binary,
          "invalid: {C}:28: a clause of positive and negative literals is none of the clauses of a colouring", 1},
         {"K + 1 unlike the claimed bound", with_line(good.solution, "x 4 exhaustive 11 20", "x 3 exhaustive 11 20"),
@@ -187,8 +189,7 @@ TEST(BoundProof, EveryFaultOfThePairIsRefusedWithItsReason) {
         {"a RAT lemma refuted by the unit before it", good.solution, good.cnf, "34 0\n-34 0\n" + good.text,
          std::string("invalid: {D}:2: lemma 2 (step 2) ") + not_implied, 1},
         {"a truncated binary proof", good.solution, good.cnf, tail_cut,
-         "invalid: {D}: byte " + std::to_string(tail_cut.size() - 1) +
-             ": the proof ends inside this step (truncated)",
+         "invalid: {D}: byte " + std::to_string(tail_cut.size() - 1) + ": the proof ends inside this step (truncated)",
          1},
         {"a truncated text proof", good.solution, good.cnf, with_line(with_line(good.text, "0", ""), "-3 0", "-3"),
          "invalid: {D}:50: the proof ends inside the step of this line (truncated)", 1},
@@ -236,11 +237,13 @@ TEST(BoundProof, MissingFilesAndProgress) {
     const Run_result verbose = run_proof_check({"-v", "--proof", prefix, graph, solution});
     EXPECT_EQ(verbose.status, 0);
     for (const char* said : {"p.cnf: 11 vertices in 3 colours, 73 clauses read (", "p.drat: a binary DRAT proof (",
-                             "p.drat: the empty clause derived; 29 lemmas checked (0 RAT), 22 deletions (7 kept as units of the top level"})
+                             "p.drat: the empty clause derived; 29 lemmas checked (0 RAT), 22 deletions (7 kept as "
+                             "units of the top level"})
         EXPECT_NE(verbose.err.find(said), std::string::npos) << said << "\n" << verbose.err;
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"-v", graph, solution}, {"--proof", prefix, graph},
-          {"--proof", prefix, "--proof", prefix, graph, solution}, {graph, solution, "--proof"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"-v", graph, solution},
+                                                {"--proof", prefix, graph},
+                                                {"--proof", prefix, "--proof", prefix, graph, solution},
+                                                {graph, solution, "--proof"}}) {
         const Run_result run = run_proof_check(bad);
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(bad);
         EXPECT_EQ(run.out, "");

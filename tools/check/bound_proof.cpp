@@ -1,7 +1,7 @@
 // The two steps of a bound's proof. Reads PREFIX.cnf once (into the refutation's clauses and the
 // pairs that the instance must join) and streams PREFIX.drat step by step, so that the memory
-// held is that of the clauses alive, never the proof's length, within the room it is given. Progress lines under -v go to
-// standard error, timed with a steady clock.
+// held is that of the clauses alive, never the proof's length, within the room it is given. Progress lines under -v go
+// to standard error, timed with a steady clock.
 #include "bound_proof.h"
 
 #include "proof_steps.h"
@@ -13,8 +13,8 @@ namespace check {
 
 Bound_proof::Bound_proof(const Proof_request& request, int64_t n, uint64_t room, std::string limit)
     : request_(request), cnf_path_(request.prefix + ".cnf"), drat_path_(request.prefix + ".drat"), room_(room),
-      room_limit_(std::move(limit)), refutation_(room),
-      cnf_(n, refutation_), start_(std::chrono::steady_clock::now()) {}
+      room_limit_(std::move(limit)), refutation_(room), cnf_(n, refutation_), start_(std::chrono::steady_clock::now()) {
+}
 
 double Bound_proof::seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -31,14 +31,16 @@ void Bound_proof::progress(const char* format, ...) const {
 }
 
 std::optional<Proof_fault> Bound_proof::out_of_room() const {
-    return Proof_fault{false, drat_path_,
+    return Proof_fault{false,
+                       drat_path_,
                        {0, "not enough memory for the proof's clauses: this process may use " +
                                std::to_string(room_ >> 20) + " MB (" + room_limit_ + ")"}};
 }
 
 std::optional<Proof_fault> Bound_proof::read_cnf(const Claim& claim, const std::string& solution_path) {
     if (!claim.exhaustive)
-        return Proof_fault{true, solution_path,
+        return Proof_fault{true,
+                           solution_path,
                            {claim.lower_bound_line,
                             "the proof files refute a CNF, but the solution file claims no lower bound of the "
                             "exhaustive search (an 'x L exhaustive N M' line)"}};
@@ -49,12 +51,13 @@ std::optional<Proof_fault> Bound_proof::read_cnf(const Claim& claim, const std::
     if (refutation_.out_of_room()) return out_of_room();
     if (fault) return Proof_fault{true, cnf_path_, *fault};
     if (cnf_.colours() + int64_t{1} != claim.lower_bound)
-        return Proof_fault{true, cnf_path_,
+        return Proof_fault{true,
+                           cnf_path_,
                            {cnf_.colours_line(), "the CNF asks for a colouring with " + std::to_string(cnf_.colours()) +
                                                      " colours, whose refutation proves the bound " +
                                                      std::to_string(cnf_.colours() + 1) + ", not the " +
-                                                     std::to_string(claim.lower_bound) + " of " + solution_path +
-                                                     ":" + std::to_string(claim.lower_bound_line)}};
+                                                     std::to_string(claim.lower_bound) + " of " + solution_path + ":" +
+                                                     std::to_string(claim.lower_bound_line)}};
     progress("%s: %d vertices in %d colours, %llu clauses read", cnf_path_.c_str(), cnf_.vertices(), cnf_.colours(),
              static_cast<unsigned long long>(cnf_.clauses()));
     return std::nullopt;
@@ -81,7 +84,8 @@ std::optional<Proof_fault> Bound_proof::check_refutation() {
             refutation_.delete_clause(step.literals);
         } else if (!refutation_.add_lemma(step.literals)) {
             const std::string at = steps.binary() ? "byte " + std::to_string(step.position) + ": " : "";
-            return Proof_fault{true, drat_path_,
+            return Proof_fault{true,
+                               drat_path_,
                                {steps.binary() ? 0 : step.position,
                                 at + "lemma " + std::to_string(refutation_.lemmas()) + " (step " +
                                     std::to_string(count) +
@@ -100,7 +104,8 @@ std::optional<Proof_fault> Bound_proof::check_refutation() {
         return Proof_fault{!unreadable, drat_path_, *steps.fault()};
     }
     if (!refutation_.refuted())
-        return Proof_fault{true, drat_path_,
+        return Proof_fault{true,
+                           drat_path_,
                            {0, "the proof ends without deriving the empty clause (" +
                                    std::to_string(refutation_.lemmas()) + " lemmas checked)"}};
     progress("%s: the empty clause derived; %llu lemmas checked (%llu RAT), %llu deletions (%llu kept as units of the "

@@ -40,11 +40,13 @@ std::optional<Fault> Cnf_scan::comment(std::string_view text, uint64_t line) {
     int colours = 0;
     int last = 0;
     char end = 0;
-    if (std::sscanf(copy.c_str(), "c sparsecol: has this core of %lld vertices and %lld edges a colouring with %d "
-                                  "colours%c",
+    if (std::sscanf(copy.c_str(),
+                    "c sparsecol: has this core of %lld vertices and %lld edges a colouring with %d "
+                    "colours%c",
                     &vertices, &edges, &colours, &end) == 4 &&
         end == '?') {
-        if (k_ != 0) return fault(line, "a second question line (the first is line " + std::to_string(header_line_) + ")");
+        if (k_ != 0)
+            return fault(line, "a second question line (the first is line " + std::to_string(header_line_) + ")");
         if (colours < 1 || vertices < 0) return fault(line, "the question names no colours or vertices");
         k_ = colours;
         stated_vertices_ = vertices;
@@ -93,9 +95,11 @@ std::optional<Fault> Cnf_scan::problem_line(std::string_view text, uint64_t line
     take_word(text, word);
     if (!take_word(text, word) || word != "cnf" || !only_integers(text, values, 2) || values[0] < 0 || values[1] < 0)
         return fault(line, "not a p line of a CNF ('p cnf VARIABLES CLAUSES')");
-    if (problem_line_ != 0) return fault(line, "a second p line (the first is line " + std::to_string(problem_line_) + ")");
-    if (k_ == 0) return fault(line, "no question line ('c sparsecol: has this core ... a colouring with K colours?') "
-                                    "before the p line: the number of colours is not stated");
+    if (problem_line_ != 0)
+        return fault(line, "a second p line (the first is line " + std::to_string(problem_line_) + ")");
+    if (k_ == 0)
+        return fault(line, "no question line ('c sparsecol: has this core ... a colouring with K colours?') "
+                           "before the p line: the number of colours is not stated");
     if (!mapped_) return fault(line, "no variable map ('c variable v*K+c+1 says ...') before the p line");
     if (stated_vertices_ != static_cast<int64_t>(vertex_.size()))
         return fault(line, "the question names " + std::to_string(stated_vertices_) + " core vertices, the map " +
@@ -118,8 +122,8 @@ void Cnf_scan::need(int32_t a, int32_t b, uint64_t line, bool fixed) {
 std::optional<Fault> Cnf_scan::fixed_vertex(int32_t vertex, int32_t colour, uint64_t line) {
     for (const Fixed& earlier : fixed_)
         if (earlier.vertex == vertex)
-            return fault(line, vertex_name(vertex) + " is fixed twice (first on line " + std::to_string(earlier.line) +
-                                   ")");
+            return fault(line,
+                         vertex_name(vertex) + " is fixed twice (first on line " + std::to_string(earlier.line) + ")");
     const int32_t other = fixer_[static_cast<std::size_t>(colour)];
     if (other >= 0)
         return fault(line, vertex_name(vertex) + " and " + vertex_name(fixed_[static_cast<std::size_t>(other)].vertex) +
@@ -174,9 +178,9 @@ std::optional<Fault> Cnf_scan::clause(uint64_t line) {
     for (const int32_t l : literals_) {
         const int64_t variable = l < 0 ? -static_cast<int64_t>(l) : l;
         if (variable > variables)
-            return fault(line, "literal " + std::to_string(l) + " is outside the map (" + std::to_string(vertex_.size()) +
-                                   " vertices in " + std::to_string(k_) + " colours: variables 1.." +
-                                   std::to_string(variables) + ")");
+            return fault(line, "literal " + std::to_string(l) + " is outside the map (" +
+                                   std::to_string(vertex_.size()) + " vertices in " + std::to_string(k_) +
+                                   " colours: variables 1.." + std::to_string(variables) + ")");
         if (variable > stated_variables_)
             return fault(line, "literal " + std::to_string(l) + " is beyond the " + std::to_string(stated_variables_) +
                                    " variables of the p line");
@@ -268,8 +272,8 @@ std::optional<Fault> Cnf_scan::missing_edge(const std::string& graph_path) const
     const auto b = static_cast<int32_t>(first->key % vertex_.size());
     const std::string pair = vertex_name(a) + " and " + vertex_name(b);
     if (first->fixed)
-        return fault(first->line, "the fixed " + pair + " are not adjacent in " + graph_path +
-                                      ": fixed vertices must be a clique");
+        return fault(first->line,
+                     "the fixed " + pair + " are not adjacent in " + graph_path + ": fixed vertices must be a clique");
     return fault(first->line, "a conflict clause on " + pair + ", which no edge of " + graph_path + " joins");
 }
 

@@ -77,23 +77,23 @@ class Cnf_scan {
 
     int64_t n_;
     Refutation& refutation_;
-    int32_t k_ = 0;                 // K, from the first comment line (0: not read yet)
-    int64_t stated_vertices_ = 0;   // N of that line
-    uint64_t header_line_ = 0;      // its line
-    bool mapped_ = false;           // the variable line has been read
-    std::vector<int32_t> vertex_;   // per core vertex: its instance vertex
-    std::vector<int32_t> index_;    // per instance vertex 1..n: its core vertex, -1 for none
-    uint64_t problem_line_ = 0;     // the p line
-    int64_t stated_variables_ = 0;  // VARIABLES of the p line
-    int64_t stated_clauses_ = 0;    // CLAUSES of the p line
-    uint64_t clauses_ = 0;          // clauses read
-    std::vector<int32_t> literals_; // the clause being read
-    uint64_t clause_line_ = 0;      // the line on which it began
-    std::vector<Fixed> fixed_;      // the positive units, in file order
-    std::vector<int32_t> fixer_;    // per colour: the index in fixed_ of the vertex fixed to it, -1
+    int32_t k_ = 0;                    // K, from the first comment line (0: not read yet)
+    int64_t stated_vertices_ = 0;      // N of that line
+    uint64_t header_line_ = 0;         // its line
+    bool mapped_ = false;              // the variable line has been read
+    std::vector<int32_t> vertex_;      // per core vertex: its instance vertex
+    std::vector<int32_t> index_;       // per instance vertex 1..n: its core vertex, -1 for none
+    uint64_t problem_line_ = 0;        // the p line
+    int64_t stated_variables_ = 0;     // VARIABLES of the p line
+    int64_t stated_clauses_ = 0;       // CLAUSES of the p line
+    uint64_t clauses_ = 0;             // clauses read
+    std::vector<int32_t> literals_;    // the clause being read
+    uint64_t clause_line_ = 0;         // the line on which it began
+    std::vector<Fixed> fixed_;         // the positive units, in file order
+    std::vector<int32_t> fixer_;       // per colour: the index in fixed_ of the vertex fixed to it, -1
     std::vector<uint8_t> seen_colour_; // scratch of positive_clause, left all 0
-    std::vector<Need> needs_;       // after read: sorted by key, one per key
-    std::vector<uint8_t> adjacent_; // per need: an edge joins its pair
+    std::vector<Need> needs_;          // after read: sorted by key, one per key
+    std::vector<uint8_t> adjacent_;    // per need: an edge joins its pair
 };
 
 } // namespace check

@@ -51,11 +51,11 @@ bool Proof_steps::next_binary(Proof_step& step) {
         for (int shift = 0;; shift += 7) {
             byte = next_byte(in_);
             if (byte < 0)
-                return stop(0, in_.failure().empty() ? at + "the proof ends inside this step (truncated)"
-                                                     : in_.failure());
+                return stop(0,
+                            in_.failure().empty() ? at + "the proof ends inside this step (truncated)" : in_.failure());
             ++offset_;
-            if (shift > 28) return stop(0, at + "a literal of this step is beyond variable " +
-                                                   std::to_string(largest_variable));
+            if (shift > 28)
+                return stop(0, at + "a literal of this step is beyond variable " + std::to_string(largest_variable));
             code |= static_cast<uint64_t>(byte & 0x7f) << shift;
             if ((byte & 0x80) == 0) break;
         }
@@ -94,7 +94,8 @@ bool Proof_steps::next_text(Proof_step& step) {
         in_.ensure(64);
         byte = static_cast<unsigned char>(*in_.cursor());
         if (!begun && byte == 'c' && (in_.cursor() + 1 == in_.limit() || is_space(in_.cursor()[1]))) {
-            while ((byte = next_byte(in_)) >= 0 && byte != '\n') {}
+            while ((byte = next_byte(in_)) >= 0 && byte != '\n') {
+            }
             ++line_;
             continue;
         }
@@ -113,8 +114,9 @@ bool Proof_steps::next_text(Proof_step& step) {
         int64_t value = 0;
         if (!take_integer(text, value) || (!text.empty() && !is_space(text.front())) || value < -largest_variable ||
             value > largest_variable)
-            return stop(line_, "'" + word_at(in_) + "' is not a literal of a text DRAT proof (an integer, 0 ends a "
-                                                    "step, below 2^30 in size)");
+            return stop(line_, "'" + word_at(in_) +
+                                   "' is not a literal of a text DRAT proof (an integer, 0 ends a "
+                                   "step, below 2^30 in size)");
         in_.advance_to(in_.cursor() + (before - text.size()));
         if (value == 0) return true;
         step.literals.push_back(static_cast<int32_t>(value));

@@ -79,19 +79,19 @@ class Refutation {
     void test_room();
 
     uint64_t room_;
-    std::vector<uint32_t> arena_; // the clauses; offset 0 holds no clause
-    std::vector<int8_t> value_;   // per literal: 1 true, -1 false, 0 unassigned
-    std::vector<uint32_t> reason_; // per variable: the clause that implied it (valid while assigned)
-    std::vector<uint8_t> mark_;    // per literal: scratch of find and prepare, left all 0
+    std::vector<uint32_t> arena_;             // the clauses; offset 0 holds no clause
+    std::vector<int8_t> value_;               // per literal: 1 true, -1 false, 0 unassigned
+    std::vector<uint32_t> reason_;            // per variable: the clause that implied it (valid while assigned)
+    std::vector<uint8_t> mark_;               // per literal: scratch of find and prepare, left all 0
     std::vector<std::vector<Watch>> watches_; // per literal: the clauses watching it
-    std::vector<Lit> trail_;       // the assigned literals, the top level first
-    std::size_t propagated_ = 0;   // trail_[0 .. propagated_) have been propagated
-    std::vector<uint32_t> bucket_; // per hash bucket (a power of two of them): its first clause
-    std::vector<Lit> literals_;    // scratch: the clause in hand, without repeated literals
-    uint64_t alive_ = 0;           // clauses alive
-    uint64_t garbage_ = 0;         // arena entries of deleted clauses
-    uint64_t watch_entries_ = 0;   // watches added since the last collection (an estimate of memory)
-    bool inconsistent_ = false;    // the top level has a conflict: every lemma is implied
+    std::vector<Lit> trail_;                  // the assigned literals, the top level first
+    std::size_t propagated_ = 0;              // trail_[0 .. propagated_) have been propagated
+    std::vector<uint32_t> bucket_;            // per hash bucket (a power of two of them): its first clause
+    std::vector<Lit> literals_;               // scratch: the clause in hand, without repeated literals
+    uint64_t alive_ = 0;                      // clauses alive
+    uint64_t garbage_ = 0;                    // arena entries of deleted clauses
+    uint64_t watch_entries_ = 0;              // watches added since the last collection (an estimate of memory)
+    bool inconsistent_ = false;               // the top level has a conflict: every lemma is implied
     bool refuted_ = false;
     bool out_of_room_ = false;
     uint64_t lemmas_ = 0;
