@@ -76,6 +76,13 @@ static std::string word_at(Text_input& in) {
     return word;
 }
 
+static std::string quoted(const std::string& word) {
+    std::string text(1, '\'');
+    text += word;
+    text += '\'';
+    return text;
+}
+
 bool Proof_steps::next_text(Proof_step& step) {
     step.literals.clear();
     step.deletion = false;
@@ -114,9 +121,8 @@ bool Proof_steps::next_text(Proof_step& step) {
         int64_t value = 0;
         if (!take_integer(text, value) || (!text.empty() && !is_space(text.front())) || value < -largest_variable ||
             value > largest_variable)
-            return stop(line_, "'" + word_at(in_) +
-                                   "' is not a literal of a text DRAT proof (an integer, 0 ends a "
-                                   "step, below 2^30 in size)");
+            return stop(line_, quoted(word_at(in_)) + " is not a literal of a text DRAT proof (an integer, 0 "
+                                                      "ends a step, below 2^30 in size)");
         in_.advance_to(in_.cursor() + (before - text.size()));
         if (value == 0) return true;
         step.literals.push_back(static_cast<int32_t>(value));
