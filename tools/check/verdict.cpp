@@ -1,7 +1,9 @@
 // The check of a solution file: the header of the instance gives n; the solution file is read
 // whole (the colour of every vertex, the clique) and tested for its own faults; then the edge
 // section of the instance is read once, in batches, testing each edge against the colouring and
-// collecting the edges between clique vertices, which must join every pair of them.
+// collecting the edges between clique vertices, which must join every pair of them. With a
+// proof request the CNF is read before the edge section, whose edges then also mark the pairs
+// that its clauses need adjacent, and the DRAT proof is checked last.
 #include "verdict.h"
 
 #include "state/memory_admission.h"
