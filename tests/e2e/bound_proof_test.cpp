@@ -186,6 +186,10 @@ TEST(BoundProof, EveryFaultOfThePairIsRefusedWithItsReason) {
          std::string("invalid: {D}:1: lemma 1 (step 1) ") + not_implied, 1},
         {"a lemma that is not implied, binary", good.solution, good.cnf, std::string("a\x27\0", 3) + good.binary,
          std::string("invalid: {D}: byte 0: lemma 1 (step 1) ") + not_implied, 1},
+        {"a lemma that needs a clause the proof deleted", good.solution, good.cnf,
+         "d -15 -18 0\n-15 -18 0\n" + good.text, std::string("invalid: {D}:2: lemma 1 (step 2) ") + not_implied, 1},
+        // A clause unit at the top level stays, as the reason of the literal it fixes.
+        {"the deletion of a fixed vertex's unit", good.solution, good.cnf, "d 19 0\n" + good.text, proved, 0},
         {"a RAT lemma refuted by the unit before it", good.solution, good.cnf, "34 0\n-34 0\n" + good.text,
          std::string("invalid: {D}:2: lemma 2 (step 2) ") + not_implied, 1},
         {"a truncated binary proof", good.solution, good.cnf, tail_cut,
