@@ -8,8 +8,8 @@
 
 namespace check {
 
-// Set in Watch::clause for a binary clause, whose blocker is its other literal: no visit of the
-// arena is needed to propagate it. Arena offsets stay below it.
+// Set in Watch::clause for a binary clause, whose blocker is its other literal: the arena is
+// visited only to see that the clause is alive. Arena offsets stay below it.
 static constexpr uint32_t binary_flag = 1u << 31;
 
 Refutation::Lit Refutation::literal_of(int32_t dimacs) {
@@ -146,6 +146,7 @@ bool Refutation::propagate() {
                 continue;
             }
             if (w->clause & binary_flag) {
+                if (arena_[w->clause & ~binary_flag] & deleted_flag) continue;
                 *kept++ = *w;
                 if (value_[blocker] < 0)
                     conflict = true;
@@ -293,15 +294,6 @@ void Refutation::delete_clause(std::span<const int32_t> literals) {
     arena_[clause] |= deleted_flag;
     --alive_;
     garbage_ += header + size;
-    if (size == 2) {
-        // A binary clause's watches are dropped now: propagation does not look at its header.
-        for (uint32_t i = 0; i < 2; ++i) {
-            std::vector<Watch>& list = watches_[arena_[clause + header + i]];
-            const auto at = std::find_if(list.begin(), list.end(),
-                                         [&](const Watch& w) { return w.clause == (clause | binary_flag); });
-            if (at != list.end()) list.erase(at);
-        }
-    }
     if (garbage_ > (1u << 20) && 2 * garbage_ > arena_.size()) collect_garbage();
 }
 

@@ -83,7 +83,8 @@ class Refutation {
     std::vector<int8_t> value_;               // per literal: 1 true, -1 false, 0 unassigned
     std::vector<uint32_t> reason_;            // per variable: the clause that implied it (valid while assigned)
     std::vector<uint8_t> mark_;               // per literal: scratch of find and prepare, left all 0
-    std::vector<std::vector<Watch>> watches_; // per literal: the clauses watching it
+    std::vector<std::vector<Watch>> watches_; // per literal: the clauses watching it (a deleted one's
+                                              // watches go when propagation meets them)
     std::vector<Lit> trail_;                  // the assigned literals, the top level first
     std::size_t propagated_ = 0;              // trail_[0 .. propagated_) have been propagated
     std::vector<uint32_t> bucket_;            // per hash bucket (a power of two of them): its first clause
