@@ -30,9 +30,9 @@ void Bound_proof::progress(const char* format, ...) const {
     va_end(arguments);
 }
 
-std::optional<Proof_fault> Bound_proof::out_of_room() const {
+std::optional<Proof_fault> Bound_proof::out_of_room(const std::string& path) const {
     return Proof_fault{false,
-                       drat_path_,
+                       path,
                        {0, "not enough memory for the proof's clauses: this process may use " +
                                std::to_string(room_ >> 20) + " MB (" + room_limit_ + ")"}};
 }
@@ -48,7 +48,7 @@ std::optional<Proof_fault> Bound_proof::read_cnf(const Claim& claim, const std::
     if (!in.is_open()) return Proof_fault{false, cnf_path_, {0, in.failure()}};
     std::optional<Fault> fault = cnf_.read(in);
     if (!in.failure().empty()) return Proof_fault{false, cnf_path_, {0, in.failure()}};
-    if (refutation_.out_of_room()) return out_of_room();
+    if (refutation_.out_of_room()) return out_of_room(cnf_path_);
     if (fault) return Proof_fault{true, cnf_path_, *fault};
     if (cnf_.colours() + int64_t{1} != claim.lower_bound)
         return Proof_fault{true,
@@ -92,7 +92,7 @@ std::optional<Proof_fault> Bound_proof::check_refutation() {
                                     ") is not implied: neither unit propagation of its negation nor its "
                                     "resolvents on its first literal give a conflict"}};
         }
-        if (refutation_.out_of_room()) return out_of_room();
+        if (refutation_.out_of_room()) return out_of_room(drat_path_);
         if (request_.verbose && count % steps_between_looks == 0 && seconds() - last_said >= 1) {
             last_said = seconds();
             progress("%llu lemmas checked, %llu deletions", static_cast<unsigned long long>(refutation_.lemmas()),

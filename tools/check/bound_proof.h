@@ -46,7 +46,8 @@ class Bound_proof {
   private:
     double seconds() const;
     void progress(const char* format, ...) const;
-    std::optional<Proof_fault> out_of_room() const;
+    // The error of clauses that outgrew the room while the file at path was read.
+    std::optional<Proof_fault> out_of_room(const std::string& path) const;
 
     Proof_request request_;
     std::string cnf_path_;
