@@ -30,9 +30,8 @@ static const char* const usage_text =
 // The command line: the two file names, and the options of the bound's proof.
 struct Command {
     std::vector<std::string> files;
-    check::Proof_request request;
-    bool proof = false;
-    bool verbose = false;
+    check::Proof_request request; // its prefix and -v
+    bool proof = false;           // --proof was given
 };
 
 static std::optional<Command> parse(int argc, char** argv) {
@@ -40,18 +39,17 @@ static std::optional<Command> parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-v") {
-            command.verbose = true;
+            command.request.verbose = true;
         } else if (arg == "--proof" && i + 1 < argc && !command.proof) {
             command.proof = true;
             command.request.prefix = argv[++i];
-        } else if (arg.empty() || arg[0] == '-') {
+        } else if (!arg.empty() && arg[0] == '-') {
             return std::nullopt;
         } else {
             command.files.push_back(arg);
         }
     }
-    if (command.files.size() != 2 || (command.verbose && !command.proof)) return std::nullopt;
-    command.request.verbose = command.verbose;
+    if (command.files.size() != 2 || (command.request.verbose && !command.proof)) return std::nullopt;
     return command;
 }
 
