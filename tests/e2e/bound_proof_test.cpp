@@ -153,6 +153,13 @@ TEST(BoundProof, EveryFaultOfThePairIsRefusedWithItsReason) {
     const std::vector<Fault_row> rows = {
         {"none, binary proof", good.solution, good.cnf, good.binary, proved, 0},
         {"none, text proof", good.solution, good.cnf, good.text, proved, 0},
+        // Comment lines the check does not know are passed over wherever they stand.
+        {"comments of other kinds", good.solution,
+         "c written by a later solver\n" +
+             with_line(with_line(good.cnf, "p cnf 33 73", "c vertex count 11\nc proof size 177\np cnf 33 73"),
+                       "1 2 3 0", "1 2 3 0\nc a comment between clauses") +
+             "c digest 0123abcd\n",
+         good.binary, proved, 0},
         {"a RAT lemma on a fresh variable", good.solution, good.cnf, "34 0\n" + good.text, proved, 0},
         {"a conflict clause on a non-edge", good.solution, with_line(good.cnf, "-1 -4 0", "-1 -7 0"), good.binary,
          "invalid: {C}:28: a conflict clause on vertex 1 (core vertex 0) and vertex 3 (core vertex 2), which no edge "

@@ -32,7 +32,7 @@ std::string Cnf_scan::vertex_name(int32_t core) const {
 }
 
 // The comments that carry the map: the question (N and K), the variable numbering and the
-// vertex lines; any other comment says nothing to the check.
+// vertex lines ("c vertex i V", two integers); any other comment says nothing to the check.
 std::optional<Fault> Cnf_scan::comment(std::string_view text, uint64_t line) {
     const std::string copy(text);
     long long vertices = 0;
@@ -68,7 +68,7 @@ std::optional<Fault> Cnf_scan::comment(std::string_view text, uint64_t line) {
     take_word(rest, word);
     if (!take_word(rest, word) || word != "vertex") return std::nullopt;
     int64_t values[2] = {0, 0};
-    if (!only_integers(rest, values, 2)) return fault(line, "a vertex line is 'c vertex i V'");
+    if (!only_integers(rest, values, 2)) return std::nullopt; // a comment of another kind
     if (!mapped_) return fault(line, "a vertex line before the variable map");
     if (problem_line_ != 0) return fault(line, "a vertex line after the p line");
     if (values[0] != static_cast<int64_t>(vertex_.size()))
