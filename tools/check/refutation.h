@@ -76,7 +76,6 @@ class Refutation {
     void rehash(std::size_t buckets);
     void collect_garbage();
     uint64_t bytes_held() const;
-    void test_room();
 
     uint64_t room_;
     std::vector<uint32_t> arena_;             // the clauses; offset 0 holds no clause
