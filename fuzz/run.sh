@@ -10,14 +10,14 @@
 # directory (so the repository does not grow), plus the earlier regressions for that target;
 # fuzz_check, which reads instance files as fuzz_reader_search does, takes that target's seeds.
 # the malformed-input corpus tests/data/malformed/ is read as a second seed directory when it
-# exists. Inputs are capped at FUZZ_MAX_LEN bytes (default 32768, enough for one batch of
-# the reader's 4096 triples and more).
+# exists (not by fuzz_proof, whose input is a proof). Inputs are capped at FUZZ_MAX_LEN bytes
+# (default 32768, enough for one batch of the reader's 4096 triples and more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 max_len=${FUZZ_MAX_LEN:-32768}
-targets=(fuzz_reader_search fuzz_token_reader fuzz_check)
+targets=(fuzz_reader_search fuzz_token_reader fuzz_check fuzz_proof)
 regressions=tests/data/fuzz-regressions
 
 # clang and its sanitizer and libFuzzer runtimes, from Debian's packages when missing.
@@ -51,7 +51,7 @@ for target in "${targets[@]}"; do
     [ -f "$old" ] && cp "$old" "$corpus"/
   done
   seeds=()
-  [ -d tests/data/malformed ] && seeds+=(tests/data/malformed)
+  [ "$target" != fuzz_proof ] && [ -d tests/data/malformed ] && seeds+=(tests/data/malformed)
 
   echo "== $target for ${seconds} s"
   log="$work/$target/log"

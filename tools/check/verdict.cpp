@@ -1,8 +1,12 @@
 // The check of a solution file: the header of the instance gives n; the solution file is read
 // whole (the colour of every vertex, the clique) and tested for its own faults; then the edge
 // section of the instance is read once, in batches, testing each edge against the colouring and
-// collecting the edges between clique vertices, which must join every pair of them.
+// collecting the edges between clique vertices, which must join every pair of them. With a
+// proof request the CNF is read before the edge section, whose edges then also mark the pairs
+// that its clauses need adjacent, and the DRAT proof is checked last.
 #include "verdict.h"
+
+#include "state/memory_admission.h"
 
 #include <algorithm>
 #include <new>
@@ -19,10 +23,19 @@ static Verdict verdict(Outcome outcome, const std::string& path, const Fault& fa
     return {outcome, label + where(path, fault.line) + ": " + fault.what, {}};
 }
 
-static Verdict valid(const Claim& claim) {
+static Verdict verdict(const Proof_fault& fault) {
+    return verdict(fault.invalid ? Outcome::invalid : Outcome::error, fault.path, fault.fault);
+}
+
+// bound_checked: the claim's exhaustive lower bound has been proved by its proof files.
+static Verdict valid(const Claim& claim, bool bound_checked) {
     std::string text =
         "valid: " + std::to_string(claim.colours) + " colours, clique size " + std::to_string(claim.clique.size());
-    if (claim.colours == claim.clique.size()) {
+    if (bound_checked) {
+        text += ", lower bound " + std::to_string(claim.lower_bound) +
+                " proved (its CNF checked against the graph, its DRAT proof checked)";
+        if (claim.colours == static_cast<uint64_t>(claim.lower_bound)) text += ", optimal (proved)";
+    } else if (claim.colours == claim.clique.size()) {
         text += ", optimal (proved)";
     } else if (claim.exhaustive) {
         text += ", lower bound " + std::to_string(claim.lower_bound) +
@@ -72,8 +85,15 @@ static Fault monochromatic(const Edge& e, uint32_t colour, const Claim& claim, c
                         ")"};
 }
 
+// Hands every edge of the batch to the CNF's test of its pairs.
+static void see_edges(const std::vector<Edge>& batch, Bound_proof* proof) {
+    if (proof == nullptr) return;
+    Cnf_scan& cnf = proof->cnf();
+    for (const Edge& e : batch) cnf.see_edge(e.u, e.v);
+}
+
 Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t n, const Claim& claim,
-                    const std::string& solution_path) {
+                    const std::string& solution_path, Bound_proof* proof) {
     const uint32_t* const colour = claim.colour.data();
     const std::unordered_map<int64_t, uint64_t> position = clique_positions(claim);
     const uint64_t clique_size = claim.clique.size();
@@ -98,16 +118,24 @@ Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t 
                 joined.push_back(std::min(p, q) * clique_size + std::max(p, q));
             }
         }
+        see_edges(batch, proof);
         if (scan.refusal()) return verdict(Outcome::error, graph_path, *scan.refusal());
     }
-    Verdict result = valid(claim);
-    if (auto fault = missing_pair(claim, joined)) result = verdict(Outcome::invalid, solution_path, *fault);
+    Verdict result = valid(claim, proof != nullptr);
+    if (auto fault = missing_pair(claim, joined)) {
+        result = verdict(Outcome::invalid, solution_path, *fault);
+    } else if (proof != nullptr) {
+        std::optional<Proof_fault> fault = proof->missing_edge(graph_path);
+        if (!fault) fault = proof->check_refutation();
+        if (fault) result = verdict(*fault);
+    }
     if (scan.stop())
         result.warnings.push_back(where(graph_path, scan.stop()->line) + ": warning: " + scan.stop()->what);
     return result;
 }
 
-static Verdict check_files(const std::string& graph_path, const std::string& solution_path) {
+static Verdict check_files(const std::string& graph_path, const std::string& solution_path,
+                           const Proof_request* request) {
     Text_input graph(graph_path);
     if (!graph.is_open()) return verdict(Outcome::error, graph_path, {0, graph.failure()});
     Instance_scan scan(graph);
@@ -120,12 +148,18 @@ static Verdict check_files(const std::string& graph_path, const std::string& sol
     const std::optional<Fault> fault = read_claim(solution, n, claim);
     if (!solution.failure().empty()) return verdict(Outcome::error, solution_path, {0, solution.failure()});
     if (fault) return verdict(Outcome::invalid, solution_path, *fault);
-    return check_edges(scan, graph_path, n, claim, solution_path);
+    if (request == nullptr) return check_edges(scan, graph_path, n, claim, solution_path);
+    // The proof's room: what the solver's memory admission finds free once the claim is held.
+    const Memory_room room = measure_memory_room();
+    Bound_proof proof(*request, n, room.bytes, room.limit);
+    if (auto cnf_fault = proof.read_cnf(claim, solution_path)) return verdict(*cnf_fault);
+    return check_edges(scan, graph_path, n, claim, solution_path, &proof);
 }
 
-Verdict check_solution(const std::string& graph_path, const std::string& solution_path) {
+Verdict check_solution(const std::string& graph_path, const std::string& solution_path,
+                       const Proof_request* request) {
     try {
-        return check_files(graph_path, solution_path);
+        return check_files(graph_path, solution_path, request);
     } catch (const std::bad_alloc&) {
         return verdict(Outcome::error, graph_path, {0, "not enough memory for this graph"});
     }
