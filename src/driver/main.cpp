@@ -87,7 +87,7 @@ static int run(int argc, char** argv) {
         say_usage();
         return 1;
     }
-    if (!solution_file_acceptable(settings)) return 1;
+    if (!solution_file_acceptable(settings) || !proof_files_acceptable(settings)) return 1;
     install_signal_handlers();
     build(settings.file);
     // Without a solution file of its own, a run whose standard output is lost has nothing left
