@@ -275,7 +275,8 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     }
     // A colouring that the check refuses ends the asking of this K.
     return state.commit(colour_back(state.graph, answered.peeled, result.colour), "sat") ||
-           skipped(state, k, degree, answered.peeled.core, "its colouring failed the check");
+           skipped(state, k, degree, answered.peeled.core,
+                   state.unchecked.empty() ? "its colouring failed the check" : "its colouring awaits its check");
 }
 
 bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budget) {
