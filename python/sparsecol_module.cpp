@@ -825,8 +825,8 @@ static Colour_result colour(const py::object& graph, const py::object& n, const 
     Search_outcome outcome;
     bool interrupted = false;
     std::exception_ptr handler_failure;
-    const std::optional<Call_failure> failure = search_without_gil(input, options, on_main_thread(), relay, warnings,
-                                                                   outcome, interrupted, handler_failure);
+    const std::optional<Call_failure> failure =
+        search_without_gil(input, options, on_main_thread(), relay, warnings, outcome, interrupted, handler_failure);
     const py::module_ warnings_module = py::module_::import("warnings");
     for (const std::string& warning : warnings) warnings_module.attr("warn")(warning, py::arg("stacklevel") = 2);
     relay.rethrow();
