@@ -3,6 +3,7 @@
 // its name, a missing folder, ...), the pair of the run that once wrote into a closed stream,
 // writes that fail and leave the earlier pair, and a run short of descriptors.
 // Every file, node and link is made in a folder of the test's own.
+#include "sanitizer_build.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,8 @@ TEST(ProofFiles, AWriteThatFailsLeavesTheEarlierPair) {
 // the phase found, which was then taken for a colouring that failed the check (35 colours, 34
 // with 6): every limit now gives the same report.
 TEST(ProofFiles, FewDescriptorsGiveTheSameColours) {
+    if (sanitizer_build)
+        GTEST_SKIP() << "the sanitizers' runtime opens files of its own, which 5 descriptors do not leave";
     std::string first;
     for (const int descriptors : {5, 6, 64}) {
         SCOPED_TRACE(descriptors);
