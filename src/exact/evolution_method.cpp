@@ -1,5 +1,7 @@
 // One attempt of the evolution method: peel the K-core, check the population's memory against
-// the room, breed within the budget, and on success colour back and commit.
+// the room, breed within the budget, and on success colour back and commit. Reads the clock
+// (through seconds_since_start) once per attempt besides the budget's own tests, with or without
+// -v: the end of the turn that -v reports is read through progress_seconds_since_start.
 #include "exact/evolution_method.h"
 
 #include "exact/core_peeling.h"

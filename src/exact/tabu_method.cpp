@@ -1,6 +1,7 @@
 // One attempt of the tabu method: peel the K-core, check the tables' memory against the room,
 // search in rounds, and on success colour back, commit and go on with K-1. Reads the clock
-// (through seconds_since_start) once per attempt and K besides the budget's own tests.
+// (through seconds_since_start) once per attempt and K besides the budget's own tests, with or
+// without -v: the end of the turn that -v reports is read through progress_seconds_since_start.
 #include "exact/tabu_method.h"
 
 #include "exact/core_peeling.h"
