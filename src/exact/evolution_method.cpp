@@ -1,5 +1,7 @@
 // One attempt of the evolution method: peel the K-core, check the population's memory against
-// the room, breed within the budget, and on success colour back and commit.
+// the room, breed within the budget, and on success colour back and commit. Reads the clock
+// (through seconds_since_start) once per attempt besides the budget's own tests, with or without
+// -v: the end of the turn that -v reports is read through progress_seconds_since_start.
 #include "exact/evolution_method.h"
 
 #include "exact/core_peeling.h"
@@ -49,7 +51,7 @@ bool Evolution_method::attempt(Phase_state& state, const Phase_budget& budget) {
     const bool found = search_->run(peeled.core, random_, budget);
     if (state.verbose)
         say_evolution(k, peeled.core, found ? "coloured" : "unknown (budget used up)", &*search_,
-                      seconds_since_start() - start);
+                      progress_seconds_since_start() - start);
     if (!found) return false;
     const std::vector<int32_t> colour = colour_back(state.graph, peeled, search_->best());
     search_.reset();

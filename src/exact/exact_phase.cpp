@@ -6,21 +6,49 @@
 #include "exact/instance_graph.h"
 #include "exact/sat_method.h"
 #include "exact/tabu_method.h"
+#include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+
+// The number of colours of a colouring by vertex (slot 0 unused), 0 for none.
+static int32_t colours_of(const std::vector<int32_t>& by_vertex) {
+    return by_vertex.size() < 2 ? 0 : *std::max_element(by_vertex.begin() + 1, by_vertex.end()) + 1;
+}
+
+// Commits the colouring by vertex; under -v says what came of it.
+static bool commit_by_vertex(Phase_state& state, std::vector<int32_t>&& by_vertex, const char* method) {
+    int unread = 0;
+    const bool committed = commit_checked_colouring(by_vertex, state.check, &unread);
+    if (state.verbose && committed)
+        std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
+                  << " bound " << state.bound.value << std::endl;
+    else if (state.verbose && unread == 0)
+        std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
+    else if (state.verbose)
+        std::cerr << "c exact " << method << " colouring not checked: " << message::verify_in_file_error << ": "
+                  << std::strerror(unread) << "; kept to be checked again at the end of the phase" << std::endl;
+    if (unread != 0 && (state.unchecked.empty() || colours_of(by_vertex) < colours_of(state.unchecked))) {
+        state.unchecked = std::move(by_vertex);
+        state.unchecked_method = method;
+    }
+    return committed;
+}
 
 bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method) {
     std::vector<int32_t> by_vertex(adjacency_list.size(), -1);
     for (int32_t i = 0; i < graph.size(); ++i) by_vertex[static_cast<std::size_t>(graph.vertex[i])] = colour[i];
-    const bool committed = commit_checked_colouring(by_vertex, check);
-    if (verbose && committed)
-        std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
-                  << " bound " << bound.value << std::endl;
-    else if (verbose)
-        std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
-    return committed;
+    return commit_by_vertex(*this, std::move(by_vertex), method);
+}
+
+void Phase_state::commit_unchecked() {
+    if (unchecked.empty()) return;
+    std::vector<int32_t> kept = std::move(unchecked);
+    unchecked.clear();
+    commit_by_vertex(*this, std::move(kept), unchecked_method);
 }
 
 // Whether the phase has work: a colouring above the clique bound, and no stop asked for.
@@ -43,12 +71,16 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     state.seed = settings.seed;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
-    Sat_history history;
-    Sat_method lower(Sat_method::End::lower, history);
-    Sat_method upper(Sat_method::End::upper, history);
-    Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
-    Evolution_method evolution(state.seed, tabu);
-    run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
+    {
+        Sat_history history;
+        Sat_method lower(Sat_method::End::lower, history);
+        Sat_method upper(Sat_method::End::upper, history);
+        Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
+        Evolution_method evolution(state.seed, tabu);
+        run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
+    }
+    // The methods are gone, and with them every file that the queries held open.
+    state.commit_unchecked();
     outcome.bound = state.bound;
     outcome.proof_failed = state.proof_failed;
     return outcome;

@@ -32,12 +32,20 @@ struct Phase_state {
     bool verbose = false;        // -v: a line on standard error per attempt
     std::string proof_file;      // -P: the prefix of the proof files, empty for none
     bool proof_failed = false;   // a proof file could not be written
+    // The colouring with the fewest colours among those whose check could not read the instance
+    // (by vertex, as commit_checked_colouring takes it), and its method; empty when there is none.
+    std::vector<int32_t> unchecked;
+    const char* unchecked_method = nullptr;
 
     // Whether the incumbent meets the bound: nothing is left to do.
     bool settled() const;
     // Commits a colouring of graph (one colour per index) through commit_checked_colouring; under -v
-    // says so. Returns whether it became the incumbent.
+    // says so. Returns whether it became the incumbent. A colouring whose check could not read
+    // the instance is kept as unchecked (when it has fewer colours than the one kept so far).
     bool commit(const std::vector<int32_t>& colour, const char* method);
+    // Checks the unchecked colouring again, once the phase's files are closed, and commits it
+    // when it passes.
+    void commit_unchecked();
 };
 
 // One method of the phase's schedule. A method tries one target at a time: a colour count to

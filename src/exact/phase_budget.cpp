@@ -6,11 +6,11 @@
 Phase_budget::Phase_budget(double seconds) : end_(seconds_since_start() + seconds) {}
 
 bool Phase_budget::exhausted() const {
-    return search_stop_requested || !(seconds_since_start() < end_);
+    return stop_requested() || !(seconds_since_start() < end_);
 }
 
 double Phase_budget::seconds_left() const {
-    if (search_stop_requested) return 0;
+    if (stop_requested()) return 0;
     const double left = end_ - seconds_since_start();
     return left > 0 ? left : 0;
 }

@@ -1,6 +1,7 @@
 // One attempt of the tabu method: peel the K-core, check the tables' memory against the room,
 // search in rounds, and on success colour back, commit and go on with K-1. Reads the clock
-// (through seconds_since_start) once per attempt and K besides the budget's own tests.
+// (through seconds_since_start) once per attempt and K besides the budget's own tests, with or
+// without -v: the end of the turn that -v reports is read through progress_seconds_since_start.
 #include "exact/tabu_method.h"
 
 #include "exact/core_peeling.h"
@@ -65,7 +66,7 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
     }
     if (state.verbose)
         say_search(k, peeled.core, found ? "coloured" : "unknown (budget used up)", iterations_,
-                   seconds_since_start() - start);
+                   progress_seconds_since_start() - start);
     if (!found) return false;
     current_k_ = 0;
     if (state.commit(colour_back(state.graph, peeled, current_), "tabu")) return true;
