@@ -1,0 +1,54 @@
+// The algorithms of sparsecol-mpi after the reading, each in a file of its own. Every function
+// is collective: all ranks call it together, with their own parts of the graph.
+#pragma once
+
+#include "rank_graph.h"
+
+#include <cstdint>
+#include <vector>
+
+// A distributed k-core peeling by rounds: round after round, every vertex whose degree among the
+// vertices still there is at most k leaves, k being the least such degree; a vertex's level is
+// the round in which it left (from 1). The levels of the owned vertices; the same for every
+// number of ranks.
+std::vector<uint32_t> peel_levels(const Rank_graph& graph);
+
+// A vertex's rank in the colouring order: the higher level first, then a hash of the seed and
+// the vertex number, then the number.
+struct Priority {
+    uint32_t level;
+    uint64_t tie;
+    uint32_t vertex;
+    bool operator>(const Priority& other) const {
+        if (level != other.level) return level > other.level;
+        if (tie != other.tie) return tie > other.tie;
+        return vertex > other.vertex;
+    }
+};
+
+// The tie-break of a vertex: a splitmix64 hash of the seed and its number.
+uint64_t tie_break(uint64_t seed, uint32_t vertex);
+
+// The Jones-Plassmann colouring: a vertex takes the least colour (from 1) that none of its
+// neighbours of higher priority has, as soon as they all have theirs; the result is the greedy
+// colouring in priority order, whatever the number of ranks. levels holds owned + ghosts slots,
+// the ghosts' filled. Returns owned + ghosts colours, the ghosts' as their owners gave them.
+// At most message_budget messages leave a rank in one round.
+std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
+                                      std::size_t message_budget);
+
+// One round of class recolouring (iterated greedy): the colour classes are taken from the last
+// to the first, and each vertex of a class takes the least colour that none of its neighbours in
+// the classes already taken has. Every class is an independent set, so each rank recolours its
+// part of a class at once; the colour count cannot grow. colours (owned + ghosts, all current)
+// is replaced by the new colouring; returns its colour count.
+uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& colours, uint32_t colour_count);
+
+// The largest clique that a randomised greedy search finds among the owned vertices, whose lists
+// are whole: starts drawn from the owned vertices (one per proportion of them), each grown by
+// the candidate with the most candidate neighbours among up to samples drawn. Vertex numbers.
+std::vector<uint32_t> local_clique(const Rank_graph& graph, uint64_t seed, uint64_t proportion, uint64_t samples);
+
+// Whether the colouring is proper with colours 1..colour_count over all ranks: every rank checks
+// its own vertices' lists against its neighbours' colours, sent once by their owners.
+bool colouring_is_proper(const Rank_graph& graph, const std::vector<uint32_t>& colours, uint32_t colour_count);

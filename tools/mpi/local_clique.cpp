@@ -1,0 +1,95 @@
+// The clique search among the owned vertices. Reads a rank's lists; writes nothing but the
+// clique it returns. Its random numbers come from a generator of its own, seeded from the seed
+// and the rank.
+//
+// A start's candidates are its owned neighbours; each step draws up to samples candidates (all
+// of them when there are no more), picks the one with the most candidates in its list (the first
+// drawn on ties), adds it to the clique and keeps only the candidates in its list. A start is
+// given up as soon as its clique and candidates together cannot beat the best one.
+#include "distributed_colouring.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+class Clique_search {
+  public:
+    Clique_search(const Rank_graph& graph, uint64_t seed) : graph_(graph), mark_(graph.owned, 0) {
+        random_.seed(tie_break(seed, static_cast<uint32_t>(graph.rank)));
+    }
+
+    std::vector<uint32_t> run(uint64_t proportion, uint64_t samples) {
+        const uint32_t m = graph_.owned;
+        if (m == 0) return {};
+        best_ = {0};
+        std::vector<uint32_t> starts(m);
+        for (uint32_t v = 0; v < m; ++v) starts[v] = v;
+        const uint64_t tries = std::max<uint64_t>(1, m / proportion);
+        for (uint64_t t = 0; t < tries && t < m; ++t) {
+            std::uniform_int_distribution<uint64_t> pick(t, m - 1);
+            std::swap(starts[t], starts[pick(random_)]);
+            grow(starts[t], samples);
+        }
+        std::vector<uint32_t> clique;
+        for (const uint32_t v : best_) clique.push_back(graph_.number(v));
+        std::sort(clique.begin(), clique.end());
+        return clique;
+    }
+
+  private:
+    // The number of candidates in v's list.
+    uint64_t candidate_degree(uint32_t v) const {
+        uint64_t count = 0;
+        for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
+            count += *w < graph_.owned && mark_[*w] != 0;
+        return count;
+    }
+
+    uint32_t choose(const std::vector<uint32_t>& candidates, uint64_t samples) {
+        const bool all = candidates.size() <= samples;
+        const uint64_t draws = all ? candidates.size() : samples;
+        std::uniform_int_distribution<std::size_t> pick(0, candidates.size() - 1);
+        uint32_t chosen = 0;
+        uint64_t chosen_degree = 0;
+        for (uint64_t d = 0; d < draws; ++d) {
+            const uint32_t y = all ? candidates[d] : candidates[pick(random_)];
+            const uint64_t degree = candidate_degree(y);
+            if (d == 0 || degree > chosen_degree) {
+                chosen = y;
+                chosen_degree = degree;
+            }
+        }
+        return chosen;
+    }
+
+    void grow(uint32_t start, uint64_t samples) {
+        std::vector<uint32_t> clique = {start};
+        std::vector<uint32_t> candidates;
+        for (const uint32_t* w = graph_.list_begin(start); w != graph_.list_end(start); ++w)
+            if (*w < graph_.owned) candidates.push_back(*w);
+        while (!candidates.empty() && clique.size() + candidates.size() > best_.size()) {
+            for (const uint32_t c : candidates) mark_[c] = 1;
+            const uint32_t chosen = choose(candidates, samples);
+            for (const uint32_t c : candidates) mark_[c] = 0;
+            clique.push_back(chosen);
+            for (const uint32_t* w = graph_.list_begin(chosen); w != graph_.list_end(chosen); ++w)
+                if (*w < graph_.owned) mark_[*w] = 1;
+            std::erase_if(candidates, [this](uint32_t c) { return mark_[c] == 0; });
+            for (const uint32_t* w = graph_.list_begin(chosen); w != graph_.list_end(chosen); ++w)
+                if (*w < graph_.owned) mark_[*w] = 0;
+        }
+        if (clique.size() > best_.size()) best_ = std::move(clique);
+    }
+
+    const Rank_graph& graph_;
+    std::vector<uint8_t> mark_; // 1 for a candidate of the clique being grown, else 0; all 0 between steps
+    std::mt19937_64 random_;
+    std::vector<uint32_t> best_;
+};
+
+} // namespace
+
+std::vector<uint32_t> local_clique(const Rank_graph& graph, uint64_t seed, uint64_t proportion, uint64_t samples) {
+    return Clique_search(graph, seed).run(proportion, samples);
+}
