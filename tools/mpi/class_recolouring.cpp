@@ -1,11 +1,14 @@
 // The recolouring by classes (one round of iterated greedy). Reads a rank's lists and ghost
 // copies; replaces the colours it is given.
 //
-// The classes are taken from the last colour to the first. While class c is taken, a neighbour
-// whose old colour lies above c has its new colour already (owned here, or sent in an earlier
-// step), one below c has none yet (0), and none has c, since a class is an independent set. Each
-// step ends with the new colours of the class sent to their ghost copies.
+// The classes are taken in the order given. While class c is taken, a neighbour in a class taken
+// before has its new colour already (owned here, or sent in an earlier step), one in a class
+// still to come has none yet (0), and none is in class c, since a class is an independent set.
+// Each step ends with the new colours of the class sent to their ghost copies.
 #include "distributed_colouring.h"
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -16,7 +19,26 @@ struct Ghost_colour {
 
 } // namespace
 
-uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& colours, uint32_t colour_count) {
+std::vector<uint32_t> class_order(const Rank_graph& graph, const std::vector<uint32_t>& colours, uint32_t colour_count,
+                                  Class_order order, uint64_t seed) {
+    std::vector<uint32_t> classes(colour_count);
+    for (uint32_t c = 0; c < colour_count; ++c) classes[c] = colour_count - c;
+    if (order == Class_order::reverse) return classes;
+    if (order == Class_order::shuffled) {
+        std::mt19937_64 random(seed);
+        std::shuffle(classes.begin(), classes.end(), random);
+        return classes;
+    }
+    std::vector<uint64_t> mine(static_cast<std::size_t>(colour_count) + 1, 0);
+    for (uint32_t v = 0; v < graph.owned; ++v) ++mine[colours[v]];
+    std::vector<uint64_t> size(mine.size(), 0);
+    MPI_Allreduce(mine.data(), size.data(), static_cast<int>(mine.size()), MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+    std::stable_sort(classes.begin(), classes.end(), [&size](uint32_t a, uint32_t b) { return size[a] > size[b]; });
+    return classes;
+}
+
+uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& colours, uint32_t colour_count,
+                             const std::vector<uint32_t>& order) {
     // The owned vertices by old colour: class c is by_class[class_begin[c] .. class_begin[c+1]).
     std::vector<uint64_t> class_begin(static_cast<std::size_t>(colour_count) + 2, 0);
     for (uint32_t v = 0; v < graph.owned; ++v) ++class_begin[colours[v] + 1];
@@ -30,7 +52,7 @@ uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& col
     std::vector<uint64_t> used;
     uint64_t stamp = 0;
     uint32_t most = 0;
-    for (uint32_t c = colour_count; c >= 1; --c) {
+    for (const uint32_t c : order) {
         Mailbox<Ghost_colour> mail(graph.ranks);
         for (uint64_t i = class_begin[c]; i < class_begin[c + 1]; ++i) {
             const uint32_t v = by_class[i];

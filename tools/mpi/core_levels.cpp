@@ -36,12 +36,13 @@ class Peeling {
         std::vector<uint32_t> level(graph_.owned, 0);
         uint32_t round = 0;
         uint64_t k = 0;
-        while (sum_over_ranks(graph_.owned - front_) > 0) {
+        // The least degree among the vertices remaining on all ranks (none: the peeling is done)
+        // raises k when no vertex of degree at most k is left.
+        for (;;) {
+            const uint64_t least = min_over_ranks(front_ < graph_.owned ? degree_[order_[front_]] : UINT64_MAX);
+            if (least == UINT64_MAX) break;
+            k = std::max(k, least);
             const uint32_t end = first_above(k);
-            if (sum_over_ranks(end - front_) == 0) {
-                k = min_over_ranks(front_ < graph_.owned ? degree_[order_[front_]] : UINT64_MAX);
-                continue;
-            }
             ++round;
             const uint32_t leaving = front_;
             front_ = end;

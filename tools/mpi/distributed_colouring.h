@@ -33,16 +33,24 @@ uint64_t tie_break(uint64_t seed, uint32_t vertex);
 // neighbours of higher priority has, as soon as they all have theirs; the result is the greedy
 // colouring in priority order, whatever the number of ranks. levels holds owned + ghosts slots,
 // the ghosts' filled. Returns owned + ghosts colours, the ghosts' as their owners gave them.
-// At most message_budget messages leave a rank in one round.
+// At most message_budget messages leave a rank in one round; rounds tells how many rounds ran.
 std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
-                                      std::size_t message_budget);
+                                      std::size_t message_budget, uint64_t& rounds);
 
-// One round of class recolouring (iterated greedy): the colour classes are taken from the last
-// to the first, and each vertex of a class takes the least colour that none of its neighbours in
-// the classes already taken has. Every class is an independent set, so each rank recolours its
-// part of a class at once; the colour count cannot grow. colours (owned + ghosts, all current)
-// is replaced by the new colouring; returns its colour count.
-uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& colours, uint32_t colour_count);
+// One round of class recolouring (iterated greedy): the colour classes 1..colour_count are taken
+// in the order given, and each vertex of a class takes the least colour that none of its
+// neighbours in the classes already taken has. Every class is an independent set, so each rank
+// recolours its part of a class at once; the colour count cannot grow. colours (owned + ghosts,
+// all current) is replaced by the new colouring; returns its colour count.
+uint32_t recolour_by_classes(const Rank_graph& graph, std::vector<uint32_t>& colours, uint32_t colour_count,
+                             const std::vector<uint32_t>& order);
+
+// Orders of the classes for a recolouring round: from the last colour to the first, the largest
+// class first (the lower colour on ties), or shuffled by a generator seeded with seed (the same
+// on every rank).
+enum class Class_order { reverse, largest_first, shuffled };
+std::vector<uint32_t> class_order(const Rank_graph& graph, const std::vector<uint32_t>& colours, uint32_t colour_count,
+                                  Class_order order, uint64_t seed);
 
 // The largest clique that a randomised greedy search finds among the owned vertices, whose lists
 // are whole: starts drawn from the owned vertices (one per proportion of them), each grown by

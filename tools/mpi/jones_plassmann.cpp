@@ -33,9 +33,9 @@ class Colouring {
         }
     }
 
-    std::vector<uint32_t> run(std::size_t message_budget) {
+    std::vector<uint32_t> run(std::size_t message_budget, uint64_t& rounds) {
         uint64_t uncoloured = graph_.owned;
-        while (sum_over_ranks(uncoloured) > 0) {
+        for (rounds = 0; sum_over_ranks(uncoloured) > 0; ++rounds) {
             Mailbox<Colour_message> mail(graph_.ranks);
             while (!ready_.empty() && mail.posted() < message_budget) {
                 const uint32_t v = ready_.back();
@@ -115,6 +115,6 @@ uint64_t tie_break(uint64_t seed, uint32_t vertex) {
 }
 
 std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
-                                      std::size_t message_budget) {
-    return Colouring(graph, levels, seed).run(message_budget);
+                                      std::size_t message_budget, uint64_t& rounds) {
+    return Colouring(graph, levels, seed).run(message_budget, rounds);
 }

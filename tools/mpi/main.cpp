@@ -20,6 +20,7 @@
 #include <getopt.h>
 #include <iostream>
 #include <new>
+#include <sys/resource.h>
 
 namespace {
 
@@ -39,8 +40,10 @@ constexpr uint64_t clique_proportion = 100;
 constexpr uint64_t round_edges_total = uint64_t{1} << 21;
 // Messages that leave a rank in one round of the colouring.
 constexpr std::size_t colouring_messages = std::size_t{1} << 21;
-// The most class recolouring rounds; they also stop at the first that lowers nothing.
-constexpr int most_recolouring_rounds = 20;
+// The class recolouring rounds: the orders of the classes, taken in turn, and the most rounds;
+// they stop once a turn of all the orders has lowered nothing.
+constexpr Class_order recolouring_orders[] = {Class_order::reverse, Class_order::largest_first, Class_order::shuffled};
+constexpr int most_recolouring_rounds = 30;
 
 const char* const synopsis = "sparsecol-mpi -f FILE [-s SEED] [-o SOLUTION] [-v]   (under mpirun -np P)\n"
                              "  -f FILE       the instance file, in the DIMACS edge format\n"
@@ -102,6 +105,14 @@ std::vector<uint32_t> largest_clique(const Rank_graph& graph, std::vector<uint32
     return mine;
 }
 
+// The most memory this process has held at once (its peak resident set).
+uint64_t peak_bytes() {
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The largest value over the owned vertices of all ranks.
 uint32_t colour_count(const Rank_graph& graph, const std::vector<uint32_t>& colours) {
     uint32_t most = 0;
     for (uint32_t v = 0; v < graph.owned; ++v) most = std::max(most, colours[v]);
@@ -126,15 +137,24 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     std::vector<uint32_t> levels = peel_levels(graph);
     levels.resize(graph.owned + graph.ghosts(), 0);
     share_ghost_values(graph, levels);
-    progress(graph, settings.verbose, "levels at " + std::to_string(seconds_since(start)) + " s");
-    std::vector<uint32_t> colours = jones_plassmann(graph, levels, settings.seed, colouring_messages);
+    progress(graph, settings.verbose,
+             std::to_string(colour_count(graph, levels)) + " levels at " + std::to_string(seconds_since(start)) + " s");
+    uint64_t rounds = 0;
+    std::vector<uint32_t> colours = jones_plassmann(graph, levels, settings.seed, colouring_messages, rounds);
     levels = {};
     uint32_t count = colour_count(graph, colours);
     double colour_time = seconds_since(start);
-    progress(graph, settings.verbose, std::to_string(count) + " colours at " + std::to_string(colour_time) + " s");
-    for (int round = 0; round < most_recolouring_rounds && count > 0; ++round) {
-        const uint32_t lowered = recolour_by_classes(graph, colours, count);
-        if (lowered >= count) break;
+    progress(graph, settings.verbose,
+             std::to_string(count) + " colours at " + std::to_string(colour_time) + " s, " + std::to_string(rounds) +
+                 " rounds");
+    const int orders = static_cast<int>(std::size(recolouring_orders));
+    for (int round = 0, idle = 0; round < most_recolouring_rounds && idle < orders && count > 0; ++round) {
+        const Class_order order = recolouring_orders[round % orders];
+        const uint32_t lowered =
+            recolour_by_classes(graph, colours, count, class_order(graph, colours, count, order, tie_break(settings.seed, static_cast<uint32_t>(round))));
+        ++idle;
+        if (lowered >= count) continue;
+        idle = 0;
         count = lowered;
         colour_time = seconds_since(start);
         progress(graph, settings.verbose,
@@ -155,6 +175,7 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
         const Solution_claim claim{settings.file, settings.seed, count, clique};
         status = write_gathered_solution(settings.solution_file, claim, graph, colours) ? 0 : 1;
     }
+    progress(graph, settings.verbose, "largest rank's peak: " + std::to_string(max_over_ranks(peak_bytes())) + " bytes");
     if (graph.rank == 0 && !std::cout) {
         explain("standard output: write failed");
         status = 1;
