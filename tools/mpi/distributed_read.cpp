@@ -16,6 +16,7 @@
 #include "state/chunk_scanner.h"
 #include "state/instance_format.h"
 #include "state/instance_source.h"
+#include "state/memory_admission.h"
 #include "state/messages.h"
 
 #include <algorithm>
@@ -477,6 +478,13 @@ Section_plan find_section(const std::string& file, std::unique_ptr<Token_reader>
     Header_clues clues;
     header = find_header(*in, &clues);
     if ((outcome.fault = header_fault(header, *in, clues))) return plan;
+    // The solver's rule for the memory of a run, applied to the vertices of one rank, in rank
+    // 0's room.
+    const int64_t block = (*header->n + rank_count() - 1) / rank_count();
+    if (auto shortfall = memory_shortfall(block, 0, measure_memory_room())) {
+        outcome.fault = fault_at(header->line_number, *shortfall);
+        return plan;
+    }
     std::cout << header->line << std::endl;
     outcome.notes = header_notes(*header);
     plan.fault = 0;
