@@ -297,28 +297,46 @@ void simplify_lists(Rank_graph& graph) {
 }
 
 // Collects the ghosts (the neighbours owned elsewhere) in a bitmap of the vertex numbers, turns
-// every entry into a local index, and tells each owner where its vertices stand in this rank's
-// ghost table, so that every rank learns its ghost copies.
+// every entry into a local index (a ghost's position is the count of ghosts below it in the
+// bitmap), and tells each owner where its vertices stand in this rank's ghost table, so that
+// every rank learns its ghost copies. A list sorted by vertex number holds the ghosts below the
+// owned block, the owned vertices, then the ghosts above; the first part is moved behind the
+// second, so that each list comes out sorted by local index, its owned neighbours first.
 void index_ghosts(Rank_graph& graph) {
     const uint64_t entries = graph.offsets[graph.owned];
     uint32_t* const list = graph.entries.get();
     const uint32_t last = graph.first + graph.owned;
-    {
-        std::vector<uint64_t> seen(static_cast<std::size_t>(graph.n) / 64 + 1, 0);
-        for (uint64_t e = 0; e < entries; ++e)
-            if (list[e] < graph.first || list[e] >= last) seen[list[e] / 64] |= uint64_t{1} << (list[e] % 64);
-        for (std::size_t word = 0; word < seen.size(); ++word)
-            for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1)
-                graph.ghost_ids.push_back(static_cast<uint32_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    const std::size_t words = static_cast<std::size_t>(graph.n) / 64 + 1;
+    std::vector<uint64_t> seen(words, 0);
+    for (uint64_t e = 0; e < entries; ++e)
+        if (list[e] < graph.first || list[e] >= last) seen[list[e] / 64] |= uint64_t{1} << (list[e] % 64);
+    std::vector<uint32_t> below(words, 0); // ghosts in the words before each word
+    for (std::size_t word = 0; word < words; ++word) {
+        below[word] = graph.ghosts();
+        for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1)
+            graph.ghost_ids.push_back(static_cast<uint32_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
     }
     graph.ghost_ids.shrink_to_fit();
     for (uint64_t e = 0; e < entries; ++e) {
         const uint32_t w = list[e];
-        list[e] = w >= graph.first && w < last
-                      ? w - graph.first
-                      : graph.owned + static_cast<uint32_t>(std::lower_bound(graph.ghost_ids.begin(),
-                                                                             graph.ghost_ids.end(), w) -
-                                                            graph.ghost_ids.begin());
+        if (w >= graph.first && w < last) {
+            list[e] = w - graph.first;
+            continue;
+        }
+        const uint64_t lower_bits = seen[w / 64] & ((uint64_t{1} << (w % 64)) - 1);
+        list[e] = graph.owned + below[w / 64] + static_cast<uint32_t>(__builtin_popcountll(lower_bits));
+    }
+    seen = {};
+    below = {};
+    const uint32_t ghosts_below = static_cast<uint32_t>(
+        std::lower_bound(graph.ghost_ids.begin(), graph.ghost_ids.end(), graph.first) - graph.ghost_ids.begin());
+    for (uint32_t v = 0; v < graph.owned; ++v) {
+        uint32_t* const begin = list + graph.offsets[v];
+        uint32_t* const end = list + graph.offsets[v + 1];
+        uint32_t* const owned_begin = std::find_if(begin, end, [&graph, ghosts_below](uint32_t w) {
+            return w < graph.owned || w >= graph.owned + ghosts_below;
+        });
+        std::rotate(begin, owned_begin, std::find_if(owned_begin, end, [&graph](uint32_t w) { return w >= graph.owned; }));
     }
     graph.ghost_begin.assign(static_cast<std::size_t>(graph.ranks) + 1, graph.ghosts());
     for (int r = 0; r < graph.ranks; ++r) {
@@ -354,8 +372,14 @@ bool load_lists(Edge_supply& counting, Edge_supply& placing, uint64_t round_edge
         mailbox.post(graph.owner_of(u), u);
         mailbox.post(graph.owner_of(v), v);
     };
+    // Both steps reach the lists in scattered order: the counter, or the list's next slot, is
+    // loaded some entries ahead.
+    constexpr std::size_t ahead = 32;
     auto count = [&graph, first](const std::vector<uint32_t>& ends) {
-        for (const uint32_t u : ends) ++graph.offsets[u - first + 1];
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (i + ahead < ends.size()) prefetch<true>(&graph.offsets[ends[i + ahead] - first + 1]);
+            ++graph.offsets[ends[i] - first + 1];
+        }
         return true;
     };
     if (!run_rounds<uint32_t>(counting, round_edges, graph.ranks, post_ends, count, fault)) return false;
@@ -371,7 +395,10 @@ bool load_lists(Edge_supply& counting, Edge_supply& placing, uint64_t round_edge
         mailbox.post(graph.owner_of(v), {v, u});
     };
     auto place = [&graph, &cursor, first](const std::vector<Entry_message>& arrived) {
-        for (const Entry_message& m : arrived) {
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            if (i + 2 * ahead < arrived.size()) prefetch<true>(&cursor[arrived[i + 2 * ahead].target - first]);
+            if (i + ahead < arrived.size()) prefetch<true>(&graph.entries[cursor[arrived[i + ahead].target - first]]);
+            const Entry_message& m = arrived[i];
             const uint32_t v = m.target - first;
             if (cursor[v] == graph.offsets[v + 1]) return false;
             graph.entries[cursor[v]++] = m.value;

@@ -41,8 +41,8 @@ class Clique_search {
     // The number of candidates in v's list.
     uint64_t candidate_degree(uint32_t v) const {
         uint64_t count = 0;
-        for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
-            count += *w < graph_.owned && mark_[*w] != 0;
+        for (const uint32_t *w = graph_.list_begin(v), *end = graph_.owned_end(v); w != end; ++w)
+            count += mark_[*w];
         return count;
     }
 
@@ -66,18 +66,16 @@ class Clique_search {
     void grow(uint32_t start, uint64_t samples) {
         std::vector<uint32_t> clique = {start};
         std::vector<uint32_t> candidates;
-        for (const uint32_t* w = graph_.list_begin(start); w != graph_.list_end(start); ++w)
-            if (*w < graph_.owned) candidates.push_back(*w);
+        candidates.assign(graph_.list_begin(start), graph_.owned_end(start));
         while (!candidates.empty() && clique.size() + candidates.size() > best_.size()) {
             for (const uint32_t c : candidates) mark_[c] = 1;
             const uint32_t chosen = choose(candidates, samples);
             for (const uint32_t c : candidates) mark_[c] = 0;
             clique.push_back(chosen);
-            for (const uint32_t* w = graph_.list_begin(chosen); w != graph_.list_end(chosen); ++w)
-                if (*w < graph_.owned) mark_[*w] = 1;
+            const uint32_t* const end = graph_.owned_end(chosen);
+            for (const uint32_t* w = graph_.list_begin(chosen); w != end; ++w) mark_[*w] = 1;
             std::erase_if(candidates, [this](uint32_t c) { return mark_[c] == 0; });
-            for (const uint32_t* w = graph_.list_begin(chosen); w != graph_.list_end(chosen); ++w)
-                if (*w < graph_.owned) mark_[*w] = 0;
+            for (const uint32_t* w = graph_.list_begin(chosen); w != end; ++w) mark_[*w] = 0;
         }
         if (clique.size() > best_.size()) best_ = std::move(clique);
     }

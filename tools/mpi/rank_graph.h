@@ -10,6 +10,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -36,7 +37,8 @@ struct Rank_graph {
     uint64_t edges = 0;      // distinct edges of the whole graph
 
     // The list of owned vertex v is entries[offsets[v] .. offsets[v+1]), each neighbour once, as
-    // local indices; the block is taken with malloc so that it can shrink in place.
+    // local indices in increasing order (so its owned neighbours first); the block is taken with
+    // malloc so that it can shrink in place.
     std::vector<uint64_t> offsets;
     std::unique_ptr<uint32_t[], Free_entries> entries;
 
@@ -51,6 +53,8 @@ struct Rank_graph {
     uint64_t degree(uint32_t v) const { return offsets[v + 1] - offsets[v]; }
     const uint32_t* list_begin(uint32_t v) const { return entries.get() + offsets[v]; }
     const uint32_t* list_end(uint32_t v) const { return entries.get() + offsets[v + 1]; }
+    // The end of the owned neighbours at the front of v's list.
+    const uint32_t* owned_end(uint32_t v) const { return std::lower_bound(list_begin(v), list_end(v), owned); }
     // The vertex number of a local index.
     uint32_t number(uint32_t local) const { return local < owned ? first + local : ghost_ids[local - owned]; }
     int owner_of(uint32_t vertex) const { return static_cast<int>((vertex - 1) / block_size); }
