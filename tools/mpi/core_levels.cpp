@@ -32,24 +32,24 @@ class Peeling {
         }
     }
 
+    // Every round's exchange also tells each rank, in its note, whether the others took a vertex
+    // and the least degree they held before it: a round in which no rank took one raises k to the
+    // least degree over all ranks (none left: the peeling is done); every other round is a level.
     std::vector<uint32_t> run() {
         std::vector<uint32_t> level(graph_.owned, 0);
-        uint32_t round = 0;
+        uint32_t levels = 0;
         uint64_t k = 0;
-        // The least degree among the vertices remaining on all ranks (none: the peeling is done)
-        // raises k when no vertex of degree at most k is left.
+        constexpr uint64_t took = uint64_t{1} << 63;
+        constexpr uint64_t none_left = UINT32_MAX;
         for (;;) {
-            const uint64_t least = min_over_ranks(front_ < graph_.owned ? degree_[order_[front_]] : UINT64_MAX);
-            if (least == UINT64_MAX) break;
-            k = std::max(k, least);
+            const uint64_t least = front_ < graph_.owned ? degree_[order_[front_]] : none_left;
             const uint32_t end = first_above(k);
-            ++round;
             const uint32_t leaving = front_;
             front_ = end;
             Mailbox<uint32_t> lowered(graph_.ranks);
             for (uint32_t p = leaving; p < end; ++p) {
                 const uint32_t v = order_[p];
-                level[v] = round;
+                level[v] = levels + 1;
                 for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
                     if (*w < graph_.owned) {
                         lower(*w, k);
@@ -60,7 +60,20 @@ class Peeling {
                 }
             }
             std::vector<int> got;
-            for (const uint32_t w : lowered.deliver(got)) lower(w, k);
+            std::vector<uint64_t> notes;
+            for (const uint32_t w : lowered.deliver(got, (end > leaving ? took : 0) | least, &notes)) lower(w, k);
+            uint64_t least_of_all = none_left;
+            bool any_took = false;
+            for (const uint64_t note : notes) {
+                any_took |= (note & took) != 0;
+                least_of_all = std::min(least_of_all, note & ~took);
+            }
+            if (any_took)
+                ++levels;
+            else if (least_of_all == none_left)
+                break;
+            else
+                k = std::max(k, least_of_all);
         }
         return level;
     }

@@ -13,21 +13,18 @@
 // number of ranks.
 std::vector<uint32_t> peel_levels(const Rank_graph& graph);
 
-// A vertex's rank in the colouring order: the higher level first, then a hash of the seed and
-// the vertex number, then the number.
-struct Priority {
-    uint32_t level;
-    uint64_t tie;
-    uint32_t vertex;
-    bool operator>(const Priority& other) const {
-        if (level != other.level) return level > other.level;
-        if (tie != other.tie) return tie > other.tie;
-        return vertex > other.vertex;
-    }
-};
-
 // The tie-break of a vertex: a splitmix64 hash of the seed and its number.
 uint64_t tie_break(uint64_t seed, uint32_t vertex);
+
+// Whether vertex a (level, number) comes before vertex b in the colouring order: the higher level
+// first, then the larger tie-break, then the larger number. The hashes are only computed for
+// equal levels, the rarer case.
+inline bool comes_before(uint32_t level_a, uint32_t a, uint32_t level_b, uint32_t b, uint64_t seed) {
+    if (level_a != level_b) return level_a > level_b;
+    const uint64_t tie_a = tie_break(seed, a);
+    const uint64_t tie_b = tie_break(seed, b);
+    return tie_a != tie_b ? tie_a > tie_b : a > b;
+}
 
 // The Jones-Plassmann colouring: a vertex takes the least colour (from 1) that none of its
 // neighbours of higher priority has, as soon as they all have theirs; the result is the greedy

@@ -26,16 +26,17 @@ class Colouring {
         : graph_(graph), levels_(levels), seed_(seed), colour_(graph.owned + graph.ghosts(), 0),
           waiting_(graph.owned, 0) {
         for (uint32_t v = 0; v < graph.owned; ++v) {
-            const Priority own = priority(v);
             for (const uint32_t* w = graph.list_begin(v); w != graph.list_end(v); ++w)
-                waiting_[v] += priority(*w) > own;
+                waiting_[v] += before(*w, v);
             if (waiting_[v] == 0) ready_.push_back(v);
         }
     }
 
     std::vector<uint32_t> run(std::size_t message_budget, uint64_t& rounds) {
         uint64_t uncoloured = graph_.owned;
-        for (rounds = 0; sum_over_ranks(uncoloured) > 0; ++rounds) {
+        // Each round's exchange tells every rank, in its note, how many vertices each rank has
+        // left to colour; the rounds end when none has any.
+        for (rounds = 1;; ++rounds) {
             Mailbox<Colour_message> mail(graph_.ranks);
             while (!ready_.empty() && mail.posted() < message_budget) {
                 const uint32_t v = ready_.back();
@@ -44,19 +45,20 @@ class Colouring {
                 --uncoloured;
             }
             std::vector<int> got;
-            const std::vector<Colour_message> arrived = mail.deliver(got);
+            std::vector<uint64_t> left;
+            const std::vector<Colour_message> arrived = mail.deliver(got, uncoloured, &left);
             take_colours(arrived, got);
             for (const Colour_message& m : arrived)
                 if (m.colour == 0 && --waiting_[m.index] == 0) ready_.push_back(m.index);
+            if (std::all_of(left.begin(), left.end(), [](uint64_t count) { return count == 0; })) break;
         }
         return std::move(colour_);
     }
 
   private:
-    // The priority of an owned vertex or ghost, computed when asked: cheaper than holding it.
-    Priority priority(uint32_t local) const {
-        const uint32_t vertex = graph_.number(local);
-        return {levels_[local], tie_break(seed_, vertex), vertex};
+    // Whether owned vertex or ghost a is coloured before b.
+    bool before(uint32_t a, uint32_t b) const {
+        return comes_before(levels_[a], graph_.number(a), levels_[b], graph_.number(b), seed_);
     }
 
     // The least colour that no coloured neighbour of v has.
@@ -76,9 +78,8 @@ class Colouring {
         colour_[v] = least_free_colour(v);
         for (uint64_t c = graph_.copy_offsets[v]; c < graph_.copy_offsets[v + 1]; ++c)
             mail.post(static_cast<int>(graph_.copies[c].rank), {graph_.copies[c].slot, colour_[v]});
-        const Priority own = priority(v);
         for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
-            if (priority(*w) > own) continue;
+            if (before(*w, v)) continue;
             if (*w < graph_.owned) {
                 if (--waiting_[*w] == 0) ready_.push_back(*w);
                 continue;

@@ -9,6 +9,7 @@
 #include "distributed_colouring.h"
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
 namespace {
@@ -38,11 +39,19 @@ class Clique_search {
     }
 
   private:
-    // The number of candidates in v's list.
-    uint64_t candidate_degree(uint32_t v) const {
+    // The number of candidates in v's list, from the cheaper side: the marks of v's owned
+    // neighbours, read in order, or each candidate looked up in v's list (sorted), a search that
+    // costs about four reads in order per step.
+    uint64_t candidate_degree(uint32_t v, const std::vector<uint32_t>& candidates) const {
+        const uint32_t* const begin = graph_.list_begin(v);
+        const uint32_t* const end = graph_.owned_end(v);
+        const auto length = static_cast<uint64_t>(end - begin);
         uint64_t count = 0;
-        for (const uint32_t *w = graph_.list_begin(v), *end = graph_.owned_end(v); w != end; ++w)
-            count += mark_[*w];
+        if (length <= 4 * candidates.size() * static_cast<uint64_t>(std::bit_width(length))) {
+            for (const uint32_t* w = begin; w != end; ++w) count += mark_[*w];
+            return count;
+        }
+        for (const uint32_t c : candidates) count += std::binary_search(begin, end, c);
         return count;
     }
 
@@ -54,7 +63,7 @@ class Clique_search {
         uint64_t chosen_degree = 0;
         for (uint64_t d = 0; d < draws; ++d) {
             const uint32_t y = all ? candidates[d] : candidates[pick(random_)];
-            const uint64_t degree = candidate_degree(y);
+            const uint64_t degree = candidate_degree(y, candidates);
             if (d == 0 || degree > chosen_degree) {
                 chosen = y;
                 chosen_degree = degree;

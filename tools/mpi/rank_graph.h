@@ -69,9 +69,12 @@ uint32_t block_first(uint32_t block_size, int rank);
 uint32_t block_owned(uint32_t n, uint32_t block_size, int rank);
 
 // Sends to every rank its part of out (parts[r] items for rank r, in rank order) and returns
-// what every rank sent here, in rank order, with got[r] the items from rank r.
+// what every rank sent here, in rank order, with got[r] the items from rank r. With notes, each
+// rank's note also reaches every rank (notes[r] from rank r), in the same collective step as the
+// counts, so that a loop of rounds learns the state of all ranks without a step of its own.
 template <class T>
-std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got);
+std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got,
+                        uint64_t note = 0, std::vector<uint64_t>* notes = nullptr);
 
 // Items bound for ranks, gathered one by one and sent at once.
 template <class T> class Mailbox {
@@ -83,8 +86,9 @@ template <class T> class Mailbox {
         for (const auto& box : boxes_) total += box.size();
         return total;
     }
-    // Sends everything posted (the boxes are emptied) and returns what arrived, got[r] from rank r.
-    std::vector<T> deliver(std::vector<int>& got);
+    // Sends everything posted (the boxes are emptied) and returns what arrived, got[r] from rank
+    // r; note and notes as for exchange.
+    std::vector<T> deliver(std::vector<int>& got, uint64_t note = 0, std::vector<uint64_t>* notes = nullptr);
 
   private:
     std::vector<std::vector<T>> boxes_;
@@ -98,11 +102,26 @@ uint64_t sum_over_ranks(uint64_t value);
 uint64_t max_over_ranks(uint64_t value);
 uint64_t min_over_ranks(uint64_t value);
 
+// What one rank tells another before the items: how many, and its note.
+struct Exchange_head {
+    uint64_t count;
+    uint64_t note;
+};
+
 template <class T>
-std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got) {
+std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got,
+                        uint64_t note, std::vector<uint64_t>* notes) {
     const auto ranks = parts.size();
+    std::vector<Exchange_head> heads(ranks), arrived(ranks);
+    for (std::size_t r = 0; r < ranks; ++r) heads[r] = {static_cast<uint64_t>(parts[r]), note};
+    MPI_Alltoall(heads.data(), sizeof(Exchange_head), MPI_BYTE, arrived.data(), sizeof(Exchange_head), MPI_BYTE,
+                 MPI_COMM_WORLD);
     got.assign(ranks, 0);
-    MPI_Alltoall(parts.data(), 1, MPI_INT, got.data(), 1, MPI_INT, MPI_COMM_WORLD);
+    if (notes != nullptr) notes->assign(ranks, 0);
+    for (std::size_t r = 0; r < ranks; ++r) {
+        got[r] = static_cast<int>(arrived[r].count);
+        if (notes != nullptr) (*notes)[r] = arrived[r].note;
+    }
     std::vector<int> send_bytes(ranks), send_at(ranks), receive_bytes(ranks), receive_at(ranks);
     int sent = 0;
     int received = 0;
@@ -120,7 +139,7 @@ std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts
     return in;
 }
 
-template <class T> std::vector<T> Mailbox<T>::deliver(std::vector<int>& got) {
+template <class T> std::vector<T> Mailbox<T>::deliver(std::vector<int>& got, uint64_t note, std::vector<uint64_t>* notes) {
     std::vector<T> out;
     out.reserve(posted());
     std::vector<int> parts;
@@ -129,5 +148,5 @@ template <class T> std::vector<T> Mailbox<T>::deliver(std::vector<int>& got) {
         out.insert(out.end(), box.begin(), box.end());
         box.clear();
     }
-    return exchange(out, parts, got);
+    return exchange(out, parts, got, note, notes);
 }
