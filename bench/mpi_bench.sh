@@ -4,25 +4,28 @@
 # table on standard output. Needs the release build with MPI (and, for the peer, Zoltan):
 #   cmake --preset release && cmake --build --preset release
 #
-#   bench/mpi_bench.sh [--ranks "1 2 4 8"] [--iterations "0 10"] [--skip-large] [GRAPH.col ...]
+#   bench/mpi_bench.sh [--ranks "1 2 4 8"] [--iterations "0 10"] [--skip-large] [--no-zoltan] [GRAPH.col ...]
 #
 # Without graphs it measures an R-MAT graph of 2^23 vertices and 10^8 edges (bench's generator,
 # seed 1, written to a temporary folder and removed at the end) and the road graph road-usa-NW
 # of the shared graphs; --skip-large leaves out the R-MAT graph. Zoltan runs with each value of
-# --iterations as RECOLORING_NUM_OF_ITERATIONS. Ranks beyond the processors run oversubscribed
-# (--oversubscribe); the machine's load is printed first, since every figure depends on it.
+# --iterations as RECOLORING_NUM_OF_ITERATIONS (--no-zoltan: not at all). Ranks beyond the
+# processors run oversubscribed (--oversubscribe); the machine's load is printed first, since
+# every figure depends on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release
 ranks="1 2 4 8"
 iterations="0 10"
 large=1
+zoltan=1
 graphs=()
 while [ $# -gt 0 ]; do
   case "$1" in
   --ranks) ranks="$2"; shift 2 ;;
   --iterations) iterations="$2"; shift 2 ;;
   --skip-large) large=0; shift ;;
+  --no-zoltan) zoltan=0; shift ;;
   *) graphs+=("$1"); shift ;;
   esac
 done
@@ -65,7 +68,7 @@ for graph in "${graphs[@]}"; do
     clique_s=$(grep -o 'clique of [0-9]* at [0-9.]*' "$scratch/err" | cut -d' ' -f5)
     echo "| $name | sparsecol-mpi | $p | $wall | $(mb "$peak") | $(grep -o 'color num = [0-9]*' "$scratch/out" | cut -d' ' -f4) | $(grep -o 'maxclique size = [0-9]*' "$scratch/out" | cut -d' ' -f4) | read $read_s, colours by $colour_s, clique by $clique_s |"
   done
-  if [ -x "$build/bench/sparsecol-peer-zoltan" ]; then
+  if [ "$zoltan" -eq 1 ] && [ -x "$build/bench/sparsecol-peer-zoltan" ]; then
     for p in $ranks; do
       for r in $iterations; do
         measure mpirun --oversubscribe -np "$p" "$build/bench/sparsecol-peer-zoltan" -f "$graph" -r "$r"

@@ -1,5 +1,6 @@
-// The distributed k-core peeling by rounds. Reads a rank's lists; writes only the levels it
-// returns.
+// The distributed peeling by rounds (an approximate degeneracy order: the vertices of degree at
+// most the average leave together, round after round, so that the rounds are few and the order
+// follows the cores). Reads a rank's lists; writes only the levels it returns.
 //
 // Each rank keeps its remaining vertices in one array sorted by current degree, with the first
 // place of each degree's bucket, as the solver's core ordering does: the vertices before front
@@ -20,6 +21,7 @@ class Peeling {
         for (uint32_t v = 0; v < graph.owned; ++v) {
             degree_[v] = static_cast<uint32_t>(graph.degree(v));
             most = std::max<uint64_t>(most, degree_[v]);
+            degree_sum_ += degree_[v];
         }
         bin_.assign(most + 2, 0);
         for (uint32_t v = 0; v < graph.owned; ++v) ++bin_[degree_[v] + 1];
@@ -32,24 +34,26 @@ class Peeling {
         }
     }
 
-    // Every round's exchange also tells each rank, in its note, whether the others took a vertex
-    // and the least degree they held before it: a round in which no rank took one raises k to the
-    // least degree over all ranks (none left: the peeling is done); every other round is a level.
+    // Every round takes every remaining vertex whose degree is at most k, k being the average
+    // degree of the remaining vertices over all ranks, rounded down (never less than it was): at
+    // least the vertex of least degree leaves, and the rounds are few.
     std::vector<uint32_t> run() {
         std::vector<uint32_t> level(graph_.owned, 0);
-        uint32_t levels = 0;
         uint64_t k = 0;
-        constexpr uint64_t took = uint64_t{1} << 63;
-        constexpr uint64_t none_left = UINT32_MAX;
-        for (;;) {
-            const uint64_t least = front_ < graph_.owned ? degree_[order_[front_]] : none_left;
+        for (uint32_t levels = 1;; ++levels) {
+            const uint64_t mine[2] = {graph_.owned - front_, degree_sum_};
+            uint64_t all[2] = {0, 0};
+            MPI_Allreduce(mine, all, 2, MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+            if (all[0] == 0) break;
+            k = std::max(k, all[1] / all[0]);
             const uint32_t end = first_above(k);
             const uint32_t leaving = front_;
             front_ = end;
             Mailbox<uint32_t> lowered(graph_.ranks);
             for (uint32_t p = leaving; p < end; ++p) {
                 const uint32_t v = order_[p];
-                level[v] = levels + 1;
+                level[v] = levels;
+                degree_sum_ -= degree_[v];
                 for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
                     if (*w < graph_.owned) {
                         lower(*w, k);
@@ -60,20 +64,7 @@ class Peeling {
                 }
             }
             std::vector<int> got;
-            std::vector<uint64_t> notes;
-            for (const uint32_t w : lowered.deliver(got, (end > leaving ? took : 0) | least, &notes)) lower(w, k);
-            uint64_t least_of_all = none_left;
-            bool any_took = false;
-            for (const uint64_t note : notes) {
-                any_took |= (note & took) != 0;
-                least_of_all = std::min(least_of_all, note & ~took);
-            }
-            if (any_took)
-                ++levels;
-            else if (least_of_all == none_left)
-                break;
-            else
-                k = std::max(k, least_of_all);
+            for (const uint32_t w : lowered.deliver(got)) lower(w, k);
         }
         return level;
     }
@@ -88,6 +79,7 @@ class Peeling {
     // One neighbour fewer for w, if it remains.
     void lower(uint32_t w, uint64_t k) {
         if (place_[w] < front_) return;
+        --degree_sum_;
         const uint32_t d = degree_[w];
         if (d > k) {
             const uint32_t first = bin_[d];
@@ -107,6 +99,7 @@ class Peeling {
     std::vector<uint32_t> order_;  // the owned vertices: those that left, then the rest by degree
     std::vector<uint32_t> bin_;    // bin_[d], d > k: the first place of degree d among the remaining
     uint32_t front_ = 0;           // the vertices at places before front_ have left
+    uint64_t degree_sum_ = 0;      // of the degrees of the remaining vertices
 };
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-// A distributed k-core peeling by rounds: round after round, every vertex whose degree among the
-// vertices still there is at most k leaves, k being the least such degree; a vertex's level is
-// the round in which it left (from 1). The levels of the owned vertices; the same for every
-// number of ranks.
+// A distributed peeling by rounds, an approximate degeneracy order: round after round, every
+// vertex whose degree among the vertices still there is at most k leaves, k being the average
+// such degree (never lowered); a vertex's level is the round in which it left (from 1). The
+// levels of the owned vertices; the same for every number of ranks.
 std::vector<uint32_t> peel_levels(const Rank_graph& graph);
 
 // The tie-break of a vertex: a splitmix64 hash of the seed and its number.

@@ -5,7 +5,10 @@
 // A start's candidates are its owned neighbours; each step draws up to samples candidates (all
 // of them when there are no more), picks the one with the most candidates in its list (the first
 // drawn on ties), adds it to the clique and keeps only the candidates in its list. A start is
-// given up as soon as its clique and candidates together cannot beat the best one.
+// given up as soon as its clique and candidates together cannot beat the best one. The search
+// counts the entries it reads and takes no new start once they reach work_per_entry times the
+// rank's list entries: a bound on its time that, unlike a clock, gives the same clique for the
+// same seed.
 #include "distributed_colouring.h"
 
 #include <algorithm>
@@ -13,6 +16,9 @@
 #include <random>
 
 namespace {
+
+// The entries the search may read, per entry of the rank's lists.
+constexpr uint64_t work_per_entry = 16;
 
 class Clique_search {
   public:
@@ -27,7 +33,8 @@ class Clique_search {
         std::vector<uint32_t> starts(m);
         for (uint32_t v = 0; v < m; ++v) starts[v] = v;
         const uint64_t tries = std::max<uint64_t>(1, m / proportion);
-        for (uint64_t t = 0; t < tries && t < m; ++t) {
+        const uint64_t budget = work_per_entry * graph_.offsets[m] + m;
+        for (uint64_t t = 0; t < tries && t < m && work_ < budget; ++t) {
             std::uniform_int_distribution<uint64_t> pick(t, m - 1);
             std::swap(starts[t], starts[pick(random_)]);
             grow(starts[t], samples);
@@ -42,15 +49,18 @@ class Clique_search {
     // The number of candidates in v's list, from the cheaper side: the marks of v's owned
     // neighbours, read in order, or each candidate looked up in v's list (sorted), a search that
     // costs about four reads in order per step.
-    uint64_t candidate_degree(uint32_t v, const std::vector<uint32_t>& candidates) const {
+    uint64_t candidate_degree(uint32_t v, const std::vector<uint32_t>& candidates) {
         const uint32_t* const begin = graph_.list_begin(v);
         const uint32_t* const end = graph_.owned_end(v);
         const auto length = static_cast<uint64_t>(end - begin);
         uint64_t count = 0;
-        if (length <= 4 * candidates.size() * static_cast<uint64_t>(std::bit_width(length))) {
+        const uint64_t search = 4 * candidates.size() * static_cast<uint64_t>(std::bit_width(length));
+        if (length <= search) {
+            work_ += length;
             for (const uint32_t* w = begin; w != end; ++w) count += mark_[*w];
             return count;
         }
+        work_ += search;
         for (const uint32_t c : candidates) count += std::binary_search(begin, end, c);
         return count;
     }
@@ -82,6 +92,7 @@ class Clique_search {
             for (const uint32_t c : candidates) mark_[c] = 0;
             clique.push_back(chosen);
             const uint32_t* const end = graph_.owned_end(chosen);
+            work_ += 2 * static_cast<uint64_t>(end - graph_.list_begin(chosen)) + candidates.size();
             for (const uint32_t* w = graph_.list_begin(chosen); w != end; ++w) mark_[*w] = 1;
             std::erase_if(candidates, [this](uint32_t c) { return mark_[c] == 0; });
             for (const uint32_t* w = graph_.list_begin(chosen); w != end; ++w) mark_[*w] = 0;
@@ -93,6 +104,7 @@ class Clique_search {
     std::vector<uint8_t> mark_; // 1 for a candidate of the clique being grown, else 0; all 0 between steps
     std::mt19937_64 random_;
     std::vector<uint32_t> best_;
+    uint64_t work_ = 0; // entries read so far
 };
 
 } // namespace

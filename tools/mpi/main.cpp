@@ -41,7 +41,7 @@ constexpr uint64_t round_edges_total = uint64_t{1} << 21;
 // Messages that leave a rank in one round of the colouring.
 constexpr std::size_t colouring_messages = std::size_t{1} << 21;
 // The class recolouring rounds: the orders of the classes, taken in turn, and the most rounds;
-// they stop once a turn of all the orders has lowered nothing.
+// they stop at the first round that lowers nothing.
 constexpr Class_order recolouring_orders[] = {Class_order::reverse, Class_order::largest_first, Class_order::shuffled};
 constexpr int most_recolouring_rounds = 30;
 
@@ -148,13 +148,12 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
              std::to_string(count) + " colours at " + std::to_string(colour_time) + " s, " + std::to_string(rounds) +
                  " rounds");
     const int orders = static_cast<int>(std::size(recolouring_orders));
-    for (int round = 0, idle = 0; round < most_recolouring_rounds && idle < orders && count > 0; ++round) {
+    for (int round = 0; round < most_recolouring_rounds && count > 0; ++round) {
         const Class_order order = recolouring_orders[round % orders];
+        const uint64_t shuffle_seed = tie_break(settings.seed, static_cast<uint32_t>(round));
         const uint32_t lowered =
-            recolour_by_classes(graph, colours, count, class_order(graph, colours, count, order, tie_break(settings.seed, static_cast<uint32_t>(round))));
-        ++idle;
-        if (lowered >= count) continue;
-        idle = 0;
+            recolour_by_classes(graph, colours, count, class_order(graph, colours, count, order, shuffle_seed));
+        if (lowered >= count) break;
         count = lowered;
         colour_time = seconds_since(start);
         progress(graph, settings.verbose,
