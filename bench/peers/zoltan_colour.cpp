@@ -43,8 +43,8 @@ void edge_counts(void* data, int, int, int count, ZOLTAN_ID_PTR, ZOLTAN_ID_PTR l
     *error = ZOLTAN_OK;
 }
 
-void edge_lists(void* data, int, int, int count, ZOLTAN_ID_PTR, ZOLTAN_ID_PTR local_ids, int*,
-                ZOLTAN_ID_PTR neighbours, int* owners, int, float*, int* error) {
+void edge_lists(void* data, int, int, int count, ZOLTAN_ID_PTR, ZOLTAN_ID_PTR local_ids, int*, ZOLTAN_ID_PTR neighbours,
+                int* owners, int, float*, int* error) {
     const auto& graph = *static_cast<const Rank_graph*>(data);
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
@@ -71,15 +71,19 @@ int run(int argc, char** argv) {
     std::string file;
     std::string iterations = "0";
     for (int option = 0; (option = getopt(argc, argv, "f:r:")) != -1;) {
-        if (option == 'f') file = optarg;
-        else if (option == 'r') iterations = optarg;
-        else return 2;
+        if (option == 'f')
+            file = optarg;
+        else if (option == 'r')
+            iterations = optarg;
+        else
+            return 2;
     }
     float version = 0;
     Zoltan_Initialize(argc, argv, &version);
     auto start = std::chrono::steady_clock::now();
     Rank_graph graph;
-    if (read_distributed(file, graph, std::max<uint64_t>((uint64_t{1} << 21) / static_cast<uint64_t>(graph.ranks), 4096))
+    if (read_distributed(file, graph,
+                         std::max<uint64_t>((uint64_t{1} << 21) / static_cast<uint64_t>(graph.ranks), 4096))
             .fault)
         return 1;
     const double read = since(start);

@@ -518,8 +518,7 @@ std::vector<Input_fault> header_notes(const Instance_header& header) {
             fault_at(header.line_number, count_origin(header) + " (the number at its start; the rest is not read)"));
     if (header.line_cut)
         notes.push_back(fault_at(header.line_number, "header line longer than " + std::to_string(line_prefix_limit) +
-                                                         " bytes: only its first " +
-                                                         std::to_string(line_prefix_limit) +
+                                                         " bytes: only its first " + std::to_string(line_prefix_limit) +
                                                          " bytes were read and echoed"));
     return notes;
 }
@@ -531,10 +530,9 @@ std::vector<Input_fault> edge_count_notes(const Instance_header& header, uint64_
                                                      "which this format does not take as line ends (it ends "
                                                      "lines at LF), so the lines after them are part of it"));
     if (header.edge_count && static_cast<uint64_t>(*header.edge_count) != edges)
-        notes.push_back(fault_at(header.line_number, "header announces " + edge_count_text(*header.edge_count) +
-                                                         ", the file holds " +
-                                                         edge_count_text(static_cast<int64_t>(edges)) +
-                                                         " (repeats counted once)"));
+        notes.push_back(fault_at(header.line_number,
+                                 "header announces " + edge_count_text(*header.edge_count) + ", the file holds " +
+                                     edge_count_text(static_cast<int64_t>(edges)) + " (repeats counted once)"));
     return notes;
 }
 

@@ -4,8 +4,8 @@
 //
 // Skipped when CMake found no MPI. In the sanitizer build, LeakSanitizer is told to stay quiet
 // in the ranks: OpenMPI keeps blocks until the process ends, which it would report as leaks.
-#include "support/run_binary.h"
 #include "sanitizer_build.h"
+#include "support/run_binary.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -203,8 +203,7 @@ class Sequential_supply : public Edge_supply {
             fault_ = changed_between_passes(in_.token_line());
             return false;
         }
-        for (const Edge_triple& e : triples_)
-            batch.push_back({static_cast<stored_t>(e.u), static_cast<stored_t>(e.v)});
+        for (const Edge_triple& e : triples_) batch.push_back({static_cast<stored_t>(e.u), static_cast<stored_t>(e.v)});
         return true;
     }
 
@@ -217,7 +216,8 @@ class Sequential_supply : public Edge_supply {
             return false;
         }
         end_line_ = in_.token_line();
-        if (!checking_ && (seen_ != checked_->seen_ || status_ != checked_->status_ || end_line_ != checked_->end_line_)) {
+        if (!checking_ &&
+            (seen_ != checked_->seen_ || status_ != checked_->status_ || end_line_ != checked_->end_line_)) {
             fault_ = changed_between_passes(in_.token_line());
             return false;
         }
@@ -336,7 +336,8 @@ void index_ghosts(Rank_graph& graph) {
         uint32_t* const owned_begin = std::find_if(begin, end, [&graph, ghosts_below](uint32_t w) {
             return w < graph.owned || w >= graph.owned + ghosts_below;
         });
-        std::rotate(begin, owned_begin, std::find_if(owned_begin, end, [&graph](uint32_t w) { return w >= graph.owned; }));
+        std::rotate(begin, owned_begin,
+                    std::find_if(owned_begin, end, [&graph](uint32_t w) { return w >= graph.owned; }));
     }
     graph.ghost_begin.assign(static_cast<std::size_t>(graph.ranks) + 1, graph.ghosts());
     for (int r = 0; r < graph.ranks; ++r) {
@@ -520,8 +521,8 @@ Section_plan find_section(const std::string& file, std::unique_ptr<Token_reader>
     // A copy made of a stream lies on rank 0's machine alone, and a name of a descriptor names
     // another file in every process.
     const bool names_descriptor = file.starts_with("/dev/") || file.starts_with("/proc/");
-    plan.ranged = *path == file && !names_descriptor && in->reads_regular_file() &&
-                  fstat(in->descriptor(), &status) == 0;
+    plan.ranged =
+        *path == file && !names_descriptor && in->reads_regular_file() && fstat(in->descriptor(), &status) == 0;
     plan.begin = in->offset();
     plan.first_line = in->line();
     plan.size = static_cast<uint64_t>(status.st_size);
@@ -562,7 +563,9 @@ bool read_in_ranges(const std::string& file, const Section_plan& plan, Token_rea
         return false;
     }
     const uint64_t length = plan.size > plan.begin ? plan.size - plan.begin : 0;
-    const auto share = [&](int r) { return plan.begin + length * static_cast<uint64_t>(r) / static_cast<uint64_t>(ranks); };
+    const auto share = [&](int r) {
+        return plan.begin + length * static_cast<uint64_t>(r) / static_cast<uint64_t>(ranks);
+    };
     const uint64_t first = share(rank);
     const uint64_t end = rank + 1 == ranks ? no_end : share(rank + 1);
     const Range_check check = check_ranges(fd, plan, first, end);

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct Solution_claim {
-    std::string instance;          // the instance file, for a comment
-    uint64_t seed = 1;             // for a comment
-    uint32_t colour_count = 0;     // K
-    std::vector<uint32_t> clique;  // the clique behind the bound, at rank 0
+    std::string instance;         // the instance file, for a comment
+    uint64_t seed = 1;            // for a comment
+    uint32_t colour_count = 0;    // K
+    std::vector<uint32_t> clique; // the clique behind the bound, at rank 0
 };
 
 // Writes the colouring to target ("-" standard output; a regular file through a temporary file

@@ -26,8 +26,7 @@ class Colouring {
         : graph_(graph), levels_(levels), seed_(seed), colour_(graph.owned + graph.ghosts(), 0),
           waiting_(graph.owned, 0) {
         for (uint32_t v = 0; v < graph.owned; ++v) {
-            for (const uint32_t* w = graph.list_begin(v); w != graph.list_end(v); ++w)
-                waiting_[v] += before(*w, v);
+            for (const uint32_t* w = graph.list_begin(v); w != graph.list_end(v); ++w) waiting_[v] += before(*w, v);
             if (waiting_[v] == 0) ready_.push_back(v);
         }
     }
@@ -99,10 +98,10 @@ class Colouring {
     const Rank_graph& graph_;
     const std::vector<uint32_t>& levels_; // of every owned vertex and ghost
     uint64_t seed_;
-    std::vector<uint32_t> colour_;   // of every owned vertex and ghost, 0 while it has none
-    std::vector<uint32_t> waiting_;  // of every owned vertex not yet coloured
-    std::vector<uint32_t> ready_;    // owned vertices with waiting 0, not yet coloured
-    std::vector<uint64_t> used_;     // used_[c] == stamp_: colour c is taken by a neighbour
+    std::vector<uint32_t> colour_;  // of every owned vertex and ghost, 0 while it has none
+    std::vector<uint32_t> waiting_; // of every owned vertex not yet coloured
+    std::vector<uint32_t> ready_;   // owned vertices with waiting 0, not yet coloured
+    std::vector<uint64_t> used_;    // used_[c] == stamp_: colour c is taken by a neighbour
     uint64_t stamp_ = 0;
 };
 

@@ -45,13 +45,14 @@ constexpr std::size_t colouring_messages = std::size_t{1} << 21;
 constexpr Class_order recolouring_orders[] = {Class_order::reverse, Class_order::largest_first, Class_order::shuffled};
 constexpr int most_recolouring_rounds = 30;
 
-const char* const synopsis = "sparsecol-mpi -f FILE [-s SEED] [-o SOLUTION] [-v]   (under mpirun -np P)\n"
-                             "  -f FILE       the instance file, in the DIMACS edge format\n"
-                             "  -s SEED       seed of the colouring order's tie-breaks and the clique search (default 1)\n"
-                             "  -o SOLUTION   after the check, write the colouring and the clique to SOLUTION (- for "
-                             "standard output)\n"
-                             "  -v            progress lines on standard error\n"
-                             "  -h            this synopsis (also --help)\n";
+const char* const synopsis =
+    "sparsecol-mpi -f FILE [-s SEED] [-o SOLUTION] [-v]   (under mpirun -np P)\n"
+    "  -f FILE       the instance file, in the DIMACS edge format\n"
+    "  -s SEED       seed of the colouring order's tie-breaks and the clique search (default 1)\n"
+    "  -o SOLUTION   after the check, write the colouring and the clique to SOLUTION (- for "
+    "standard output)\n"
+    "  -v            progress lines on standard error\n"
+    "  -h            this synopsis (also --help)\n";
 
 bool parse(int argc, char** argv, Mpi_settings& settings, bool speaks) {
     static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
@@ -59,8 +60,12 @@ bool parse(int argc, char** argv, Mpi_settings& settings, bool speaks) {
     int letter = 0;
     while ((letter = getopt_long(argc, argv, "f:s:o:vh", long_options, nullptr)) != -1) {
         switch (letter) {
-        case 'f': settings.file = optarg; break;
-        case 's': settings.seed = static_cast<uint32_t>(option_value(optarg)); break;
+        case 'f':
+            settings.file = optarg;
+            break;
+        case 's':
+            settings.seed = static_cast<uint32_t>(option_value(optarg));
+            break;
         case 'o':
             if (*optarg == '\0') {
                 if (speaks) explain("-o needs a file name (- for standard output)");
@@ -68,11 +73,14 @@ bool parse(int argc, char** argv, Mpi_settings& settings, bool speaks) {
             }
             settings.solution_file = optarg;
             break;
-        case 'v': settings.verbose = true; break;
+        case 'v':
+            settings.verbose = true;
+            break;
         case 'h':
             if (speaks) std::cerr << synopsis << std::flush;
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
     return true;
@@ -162,8 +170,8 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     uint64_t clique_size = 0;
     const std::vector<uint32_t> clique =
         largest_clique(graph, local_clique(graph, settings.seed, clique_proportion, clique_samples), clique_size);
-    progress(graph, settings.verbose, "clique of " + std::to_string(clique_size) + " at " +
-                                          std::to_string(seconds_since(start)) + " s");
+    progress(graph, settings.verbose,
+             "clique of " + std::to_string(clique_size) + " at " + std::to_string(seconds_since(start)) + " s");
     if (graph.rank == 0) print_report(graph, colour_time, count, clique_size);
     const bool proper = colouring_is_proper(graph, colours, count) && count >= clique_size;
     int status = 0;
@@ -174,7 +182,8 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
         const Solution_claim claim{settings.file, settings.seed, count, clique};
         status = write_gathered_solution(settings.solution_file, claim, graph, colours) ? 0 : 1;
     }
-    progress(graph, settings.verbose, "largest rank's peak: " + std::to_string(max_over_ranks(peak_bytes())) + " bytes");
+    progress(graph, settings.verbose,
+             "largest rank's peak: " + std::to_string(max_over_ranks(peak_bytes())) + " bytes");
     if (graph.rank == 0 && !std::cout) {
         explain("standard output: write failed");
         status = 1;
@@ -204,8 +213,8 @@ int run(int argc, char** argv) {
     if (!acceptable) return 1;
     Rank_graph graph;
     const auto read_start = std::chrono::steady_clock::now();
-    const Read_outcome outcome =
-        read_distributed(settings.file, graph, std::max<uint64_t>(round_edges_total / static_cast<uint64_t>(ranks), 4096));
+    const Read_outcome outcome = read_distributed(
+        settings.file, graph, std::max<uint64_t>(round_edges_total / static_cast<uint64_t>(ranks), 4096));
     if (rank == 0)
         for (const Input_fault& note : outcome.notes) explain(settings.file, note.line, "warning: " + note.what);
     if (outcome.fault) {
@@ -217,8 +226,8 @@ int run(int argc, char** argv) {
     }
     progress(graph, settings.verbose,
              "read " + std::to_string(graph.n) + " vertices, " + std::to_string(graph.edges) + " edges in " +
-                 std::to_string(seconds_since(read_start)) + " s; largest rank: " +
-                 std::to_string(max_over_ranks(graph.offsets[graph.owned])) + " entries, " +
+                 std::to_string(seconds_since(read_start)) +
+                 " s; largest rank: " + std::to_string(max_over_ranks(graph.offsets[graph.owned])) + " entries, " +
                  std::to_string(max_over_ranks(graph.ghosts())) + " ghosts");
     return colour_and_report(settings, graph);
 }

@@ -109,8 +109,8 @@ struct Exchange_head {
 };
 
 template <class T>
-std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got,
-                        uint64_t note, std::vector<uint64_t>* notes) {
+std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts, std::vector<int>& got, uint64_t note,
+                        std::vector<uint64_t>* notes) {
     const auto ranks = parts.size();
     std::vector<Exchange_head> heads(ranks), arrived(ranks);
     for (std::size_t r = 0; r < ranks; ++r) heads[r] = {static_cast<uint64_t>(parts[r]), note};
@@ -139,7 +139,8 @@ std::vector<T> exchange(const std::vector<T>& out, const std::vector<int>& parts
     return in;
 }
 
-template <class T> std::vector<T> Mailbox<T>::deliver(std::vector<int>& got, uint64_t note, std::vector<uint64_t>* notes) {
+template <class T>
+std::vector<T> Mailbox<T>::deliver(std::vector<int>& got, uint64_t note, std::vector<uint64_t>* notes) {
     std::vector<T> out;
     out.reserve(posted());
     std::vector<int> parts;
