@@ -16,7 +16,8 @@ namespace {
 
 class Peeling {
   public:
-    explicit Peeling(const Rank_graph& graph) : graph_(graph), degree_(graph.owned), place_(graph.owned) {
+    Peeling(const Rank_graph& graph, std::size_t message_budget)
+        : graph_(graph), message_budget_(message_budget), degree_(graph.owned), place_(graph.owned) {
         uint64_t most = 0;
         for (uint32_t v = 0; v < graph.owned; ++v) {
             degree_[v] = static_cast<uint32_t>(graph.degree(v));
@@ -47,29 +48,39 @@ class Peeling {
             if (all[0] == 0) break;
             k = std::max(k, all[1] / all[0]);
             const uint32_t end = first_above(k);
-            const uint32_t leaving = front_;
+            uint32_t next = front_;
             front_ = end;
-            Mailbox<uint32_t> lowered(graph_.ranks);
-            for (uint32_t p = leaving; p < end; ++p) {
-                const uint32_t v = order_[p];
-                level[v] = levels;
-                degree_sum_ -= degree_[v];
-                for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
-                    if (*w < graph_.owned) {
-                        lower(*w, k);
-                        continue;
-                    }
-                    const uint32_t vertex = graph_.number(*w);
-                    lowered.post(graph_.owner_of(vertex), graph_.index_at_owner(vertex));
-                }
+            // The round's vertices leave in steps of at most message_budget messages; each
+            // exchange's note tells whether a rank has more, and the round ends when none has.
+            for (bool more = true; more;) {
+                Mailbox<uint32_t> lowered(graph_.ranks);
+                for (; next < end && lowered.posted() < message_budget_; ++next)
+                    leave(order_[next], levels, k, level, lowered);
+                std::vector<int> got;
+                std::vector<uint64_t> notes;
+                for (const uint32_t w : lowered.deliver(got, next < end ? 1 : 0, &notes)) lower(w, k);
+                more = std::any_of(notes.begin(), notes.end(), [](uint64_t note) { return note != 0; });
             }
-            std::vector<int> got;
-            for (const uint32_t w : lowered.deliver(got)) lower(w, k);
         }
         return level;
     }
 
   private:
+    // Vertex v leaves at the level: the degrees of its neighbours that remain fall, those owned
+    // elsewhere by a message.
+    void leave(uint32_t v, uint32_t levels, uint64_t k, std::vector<uint32_t>& level, Mailbox<uint32_t>& lowered) {
+        level[v] = levels;
+        degree_sum_ -= degree_[v];
+        for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
+            if (*w < graph_.owned) {
+                lower(*w, k);
+                continue;
+            }
+            const uint32_t vertex = graph_.number(*w);
+            lowered.post(graph_.owner_of(vertex), graph_.index_at_owner(vertex));
+        }
+    }
+
     // The first place after the remaining vertices of degree at most k.
     uint32_t first_above(uint64_t k) const {
         if (k + 1 >= bin_.size()) return graph_.owned;
@@ -94,6 +105,7 @@ class Peeling {
     }
 
     const Rank_graph& graph_;
+    std::size_t message_budget_;   // messages that leave a rank in one exchange, at most (and one list more)
     std::vector<uint32_t> degree_; // of each owned vertex, among the remaining ones (stale once it left)
     std::vector<uint32_t> place_;  // of each owned vertex in order_
     std::vector<uint32_t> order_;  // the owned vertices: those that left, then the rest by degree
@@ -104,6 +116,6 @@ class Peeling {
 
 } // namespace
 
-std::vector<uint32_t> peel_levels(const Rank_graph& graph) {
-    return Peeling(graph).run();
+std::vector<uint32_t> peel_levels(const Rank_graph& graph, std::size_t message_budget) {
+    return Peeling(graph, message_budget).run();
 }

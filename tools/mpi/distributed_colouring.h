@@ -10,8 +10,9 @@
 // A distributed peeling by rounds, an approximate degeneracy order: round after round, every
 // vertex whose degree among the vertices still there is at most k leaves, k being the average
 // such degree (never lowered); a vertex's level is the round in which it left (from 1). The
-// levels of the owned vertices; the same for every number of ranks.
-std::vector<uint32_t> peel_levels(const Rank_graph& graph);
+// levels of the owned vertices; the same for every number of ranks. At most message_budget
+// messages (and one list's more) leave a rank in one exchange.
+std::vector<uint32_t> peel_levels(const Rank_graph& graph, std::size_t message_budget);
 
 // The tie-break of a vertex: a splitmix64 hash of the seed and its number.
 uint64_t tie_break(uint64_t seed, uint32_t vertex);

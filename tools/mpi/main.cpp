@@ -38,7 +38,7 @@ constexpr uint64_t clique_proportion = 100;
 // Edges per rank in one round of the reading: 2^21 over all ranks, so that a round's buffers stay
 // near 2^21 edges whatever the number of ranks.
 constexpr uint64_t round_edges_total = uint64_t{1} << 21;
-// Messages that leave a rank in one round of the colouring.
+// Messages that leave a rank in one exchange of the peeling and the colouring.
 constexpr std::size_t colouring_messages = std::size_t{1} << 21;
 // The class recolouring rounds: the orders of the classes, taken in turn, and the most rounds;
 // they stop at the first round that lowers nothing.
@@ -142,7 +142,7 @@ void print_report(const Rank_graph& graph, double colour_time, uint32_t colours,
 // Everything after the reading; returns the exit status (the same on every rank).
 int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<uint32_t> levels = peel_levels(graph);
+    std::vector<uint32_t> levels = peel_levels(graph, colouring_messages);
     levels.resize(graph.owned + graph.ghosts(), 0);
     share_ghost_values(graph, levels);
     progress(graph, settings.verbose,
