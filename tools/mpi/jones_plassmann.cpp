@@ -60,32 +60,28 @@ class Colouring {
         return comes_before(levels_[a], graph_.number(a), levels_[b], graph_.number(b), seed_);
     }
 
-    // The least colour that no coloured neighbour of v has.
-    uint32_t least_free_colour(uint32_t v) {
+    // Colours ready v with the least colour that no neighbour has. All neighbours before v in
+    // the order have their colours, and none after it has one yet, so a neighbour without a
+    // colour is one that waits for v: its count falls, here or by a message to its owner.
+    void colour(uint32_t v, Mailbox<Colour_message>& mail) {
         ++stamp_;
         for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
             const uint32_t c = colour_[*w];
-            if (c >= used_.size()) used_.resize(c + 1, 0);
-            used_[c] = stamp_;
-        }
-        uint32_t c = 1;
-        while (c < used_.size() && used_[c] == stamp_) ++c;
-        return c;
-    }
-
-    void colour(uint32_t v, Mailbox<Colour_message>& mail) {
-        colour_[v] = least_free_colour(v);
-        for (uint64_t c = graph_.copy_offsets[v]; c < graph_.copy_offsets[v + 1]; ++c)
-            mail.post(static_cast<int>(graph_.copies[c].rank), {graph_.copies[c].slot, colour_[v]});
-        for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w) {
-            if (before(*w, v)) continue;
-            if (*w < graph_.owned) {
+            if (c != 0) {
+                if (c >= used_.size()) used_.resize(c + 1, 0);
+                used_[c] = stamp_;
+            } else if (*w < graph_.owned) {
                 if (--waiting_[*w] == 0) ready_.push_back(*w);
-                continue;
+            } else {
+                const uint32_t vertex = graph_.number(*w);
+                mail.post(graph_.owner_of(vertex), {graph_.index_at_owner(vertex), 0});
             }
-            const uint32_t vertex = graph_.number(*w);
-            mail.post(graph_.owner_of(vertex), {graph_.index_at_owner(vertex), 0});
         }
+        uint32_t least = 1;
+        while (least < used_.size() && used_[least] == stamp_) ++least;
+        colour_[v] = least;
+        for (uint64_t c = graph_.copy_offsets[v]; c < graph_.copy_offsets[v + 1]; ++c)
+            mail.post(static_cast<int>(graph_.copies[c].rank), {graph_.copies[c].slot, least});
     }
 
     void take_colours(const std::vector<Colour_message>& arrived, const std::vector<int>& got) {
