@@ -32,8 +32,11 @@ inline bool comes_before(uint32_t level_a, uint32_t a, uint32_t level_b, uint32_
 // colouring in priority order, whatever the number of ranks. levels holds owned + ghosts slots,
 // the ghosts' filled. Returns owned + ghosts colours, the ghosts' as their owners gave them.
 // At most message_budget messages leave a rank in one round; rounds tells how many rounds ran.
+// The highest levels whose lists among themselves hold at most core_entries entries (the dense
+// core, where the order's chains are longest) are gathered at rank 0 and coloured there first,
+// to the same colours.
 std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
-                                      std::size_t message_budget, uint64_t& rounds);
+                                      std::size_t message_budget, uint64_t core_entries, uint64_t& rounds);
 
 // One round of class recolouring (iterated greedy): the colour classes 1..colour_count are taken
 // in the order given, and each vertex of a class takes the least colour that none of its

@@ -1,6 +1,10 @@
 // The Jones-Plassmann colouring. Reads a rank's lists, ghost copies and the levels; writes only
 // the colours it returns.
 //
+// The dense core (the highest levels, up to a number of list entries among themselves) is
+// gathered at rank 0 and coloured there first: the order's longest chains lie in it, and would
+// cost a round for each step from rank to rank.
+//
 // waiting[v] counts the neighbours of owned v of higher priority still without a colour; v is
 // ready at 0. A rank colours its ready vertices, and those they make ready here, until its
 // messages reach the budget; then a round of messages tells each ghost copy of a vertex coloured
@@ -24,15 +28,18 @@ class Colouring {
   public:
     Colouring(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed)
         : graph_(graph), levels_(levels), seed_(seed), colour_(graph.owned + graph.ghosts(), 0),
-          waiting_(graph.owned, 0) {
-        for (uint32_t v = 0; v < graph.owned; ++v) {
-            for (const uint32_t* w = graph.list_begin(v); w != graph.list_end(v); ++w) waiting_[v] += before(*w, v);
+          waiting_(graph.owned, 0) {}
+
+    std::vector<uint32_t> run(std::size_t message_budget, uint64_t core_entries, uint64_t& rounds) {
+        colour_core(core_entries);
+        uint64_t uncoloured = 0;
+        for (uint32_t v = 0; v < graph_.owned; ++v) {
+            if (colour_[v] != 0) continue;
+            ++uncoloured;
+            for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
+                waiting_[v] += colour_[*w] == 0 && before(*w, v);
             if (waiting_[v] == 0) ready_.push_back(v);
         }
-    }
-
-    std::vector<uint32_t> run(std::size_t message_budget, uint64_t& rounds) {
-        uint64_t uncoloured = graph_.owned;
         // Each round's exchange tells every rank, in its note, how many vertices each rank has
         // left to colour; the rounds end when none has any.
         for (rounds = 1;; ++rounds) {
@@ -55,6 +62,110 @@ class Colouring {
     }
 
   private:
+    // The levels from top on, whose lists among themselves hold at most core_entries entries
+    // over all ranks (none when even the last level holds more): they come first in the order,
+    // and their colours depend on nothing else.
+    uint32_t core_level(uint64_t core_entries) const {
+        uint32_t highest = 0;
+        for (uint32_t v = 0; v < graph_.owned; ++v) highest = std::max(highest, levels_[v]);
+        const auto last = static_cast<uint32_t>(max_over_ranks(highest));
+        std::vector<uint64_t> mine(last + 2, 0);
+        for (uint32_t v = 0; v < graph_.owned; ++v)
+            for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
+                ++mine[std::min(levels_[v], levels_[*w])];
+        std::vector<uint64_t> all(mine.size(), 0);
+        MPI_Allreduce(mine.data(), all.data(), static_cast<int>(mine.size()), MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+        uint32_t top = last + 1;
+        for (uint64_t within = 0; top > 1 && within + all[top - 1] <= core_entries;) within += all[--top];
+        return top;
+    }
+
+    // The core (the levels from core_level on) gathered at rank 0 and coloured there greedily in
+    // the order, which is what the rounds would give it; the colours go back to the owners and
+    // to the ghost copies. Each rank sends, for each of its core vertices, its number, its level,
+    // the count of its core neighbours and their numbers.
+    void colour_core(uint64_t core_entries) {
+        const uint32_t top = core_level(core_entries);
+        std::vector<uint32_t> mine;
+        std::vector<uint32_t> core;
+        for (uint32_t v = 0; v < graph_.owned; ++v) {
+            if (levels_[v] < top) continue;
+            core.push_back(v);
+            mine.insert(mine.end(), {graph_.number(v), levels_[v], 0});
+            const std::size_t count_at = mine.size() - 1;
+            for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
+                if (levels_[*w] >= top) {
+                    mine.push_back(graph_.number(*w));
+                    ++mine[count_at];
+                }
+        }
+        const std::vector<int> sizes = gathered_sizes(static_cast<int>(mine.size()));
+        std::vector<uint32_t> all(graph_.rank == 0 ? sum_of(sizes) : 0);
+        std::vector<int> at = starts(sizes);
+        MPI_Gatherv(mine.data(), static_cast<int>(mine.size()), MPI_UINT32_T, all.data(), sizes.data(), at.data(),
+                    MPI_UINT32_T, 0, MPI_COMM_WORLD);
+        const std::vector<int> counts = gathered_sizes(static_cast<int>(core.size()));
+        std::vector<uint32_t> colours = graph_.rank == 0 ? greedy_in_order(all) : std::vector<uint32_t>();
+        std::vector<uint32_t> back(core.size());
+        at = starts(counts);
+        MPI_Scatterv(colours.data(), counts.data(), at.data(), MPI_UINT32_T, back.data(), static_cast<int>(back.size()),
+                     MPI_UINT32_T, 0, MPI_COMM_WORLD);
+        for (std::size_t i = 0; i < core.size(); ++i) colour_[core[i]] = back[i];
+        share_ghost_values(graph_, colour_);
+    }
+
+    // Every rank's value, at rank 0 (elsewhere, zeros).
+    std::vector<int> gathered_sizes(int value) const {
+        std::vector<int> sizes(static_cast<std::size_t>(graph_.ranks), 0);
+        MPI_Gather(&value, 1, MPI_INT, sizes.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+        return sizes;
+    }
+    static std::vector<int> starts(const std::vector<int>& sizes) {
+        std::vector<int> at(sizes.size(), 0);
+        for (std::size_t r = 1; r < sizes.size(); ++r) at[r] = at[r - 1] + sizes[r - 1];
+        return at;
+    }
+    static std::size_t sum_of(const std::vector<int>& sizes) {
+        std::size_t total = 0;
+        for (const int size : sizes) total += static_cast<std::size_t>(size);
+        return total;
+    }
+
+    // The greedy colouring of the gathered core in the order; its colours in the order the
+    // vertices came (rank by rank).
+    std::vector<uint32_t> greedy_in_order(const std::vector<uint32_t>& all) const {
+        std::vector<std::size_t> record; // where each vertex's record begins
+        for (std::size_t at = 0; at < all.size(); at += 3 + all[at + 2]) record.push_back(at);
+        std::vector<uint32_t> by_number(record.size());
+        for (uint32_t i = 0; i < record.size(); ++i) by_number[i] = i;
+        std::sort(by_number.begin(), by_number.end(),
+                  [&](uint32_t a, uint32_t b) { return all[record[a]] < all[record[b]]; });
+        std::vector<uint32_t> order(by_number);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return comes_before(all[record[a] + 1], all[record[a]], all[record[b] + 1], all[record[b]], seed_);
+        });
+        const auto index_of = [&](uint32_t vertex) {
+            return *std::lower_bound(by_number.begin(), by_number.end(), vertex,
+                                     [&](uint32_t i, uint32_t x) { return all[record[i]] < x; });
+        };
+        std::vector<uint32_t> colour(record.size(), 0);
+        std::vector<uint64_t> used;
+        uint64_t stamp = 0;
+        for (const uint32_t i : order) {
+            ++stamp;
+            const std::size_t at = record[i];
+            for (uint32_t k = 0; k < all[at + 2]; ++k) {
+                const uint32_t c = colour[index_of(all[at + 3 + k])];
+                if (c >= used.size()) used.resize(c + 1, 0);
+                used[c] = stamp;
+            }
+            uint32_t least = 1;
+            while (least < used.size() && used[least] == stamp) ++least;
+            colour[i] = least;
+        }
+        return colour;
+    }
+
     // Whether owned vertex or ghost a is coloured before b.
     bool before(uint32_t a, uint32_t b) const {
         return comes_before(levels_[a], graph_.number(a), levels_[b], graph_.number(b), seed_);
@@ -111,6 +222,6 @@ uint64_t tie_break(uint64_t seed, uint32_t vertex) {
 }
 
 std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
-                                      std::size_t message_budget, uint64_t& rounds) {
-    return Colouring(graph, levels, seed).run(message_budget, rounds);
+                                      std::size_t message_budget, uint64_t core_entries, uint64_t& rounds) {
+    return Colouring(graph, levels, seed).run(message_budget, core_entries, rounds);
 }
