@@ -40,8 +40,8 @@ constexpr uint64_t clique_proportion = 100;
 constexpr uint64_t round_edges_total = uint64_t{1} << 21;
 // Messages that leave a rank in one exchange of the peeling and the colouring.
 constexpr std::size_t colouring_messages = std::size_t{1} << 21;
-// The dense core that rank 0 colours alone before the rounds: up to an eighth of a rank's share
-// of the list entries, and at least this many.
+// The dense core that rank 0 colours alone before the rounds, when there are several ranks: up to
+// an eighth of a rank's share of the list entries, and at least this many.
 constexpr uint64_t least_core_entries = uint64_t{1} << 20;
 // The class recolouring rounds: the orders of the classes, taken in turn, and the most rounds;
 // they stop at the first round that lowers nothing.
@@ -151,8 +151,9 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     progress(graph, settings.verbose,
              std::to_string(colour_count(graph, levels)) + " levels at " + std::to_string(seconds_since(start)) + " s");
     uint64_t rounds = 0;
+    // One rank has no rounds to save.
     const uint64_t core_entries =
-        std::max(least_core_entries, 2 * graph.edges / static_cast<uint64_t>(graph.ranks) / 8);
+        graph.ranks == 1 ? 0 : std::max(least_core_entries, 2 * graph.edges / static_cast<uint64_t>(graph.ranks) / 8);
     std::vector<uint32_t> colours =
         jones_plassmann(graph, levels, settings.seed, colouring_messages, core_entries, rounds);
     levels = {};
