@@ -32,9 +32,9 @@ inline bool comes_before(uint32_t level_a, uint32_t a, uint32_t level_b, uint32_
 // colouring in priority order, whatever the number of ranks. levels holds owned + ghosts slots,
 // the ghosts' filled. Returns owned + ghosts colours, the ghosts' as their owners gave them.
 // At most message_budget messages leave a rank in one round; rounds tells how many rounds ran.
-// The highest levels whose lists among themselves hold at most core_entries entries (the dense
-// core, where the order's chains are longest) are gathered at rank 0 and coloured there first,
-// to the same colours.
+// The first vertices of the order whose lists among themselves hold at most core_entries
+// entries (the dense core, where the order's chains are longest; taken in steps of a level and
+// 1/4096 of the tie-breaks) are gathered at rank 0 and coloured there first, to the same colours.
 std::vector<uint32_t> jones_plassmann(const Rank_graph& graph, const std::vector<uint32_t>& levels, uint64_t seed,
                                       std::size_t message_budget, uint64_t core_entries, uint64_t& rounds);
 

@@ -1,9 +1,9 @@
 // The Jones-Plassmann colouring. Reads a rank's lists, ghost copies and the levels; writes only
 // the colours it returns.
 //
-// The dense core (the highest levels, up to a number of list entries among themselves) is
-// gathered at rank 0 and coloured there first: the order's longest chains lie in it, and would
-// cost a round for each step from rank to rank.
+// The dense core (the first vertices of the order, up to a number of list entries among
+// themselves) is gathered at rank 0 and coloured there first: the order's longest chains lie in
+// it, and would cost a round for each step from rank to rank.
 //
 // waiting[v] counts the neighbours of owned v of higher priority still without a colour; v is
 // ready at 0. A rank colours its ready vertices, and those they make ready here, until its
@@ -62,39 +62,47 @@ class Colouring {
     }
 
   private:
-    // The levels from top on, whose lists among themselves hold at most core_entries entries
-    // over all ranks (none when even the last level holds more): they come first in the order,
+    // A vertex's place in the order in coarse steps: its level, then the top bits of its
+    // tie-break. A vertex of larger key comes earlier; the vertices of keys from some key on are
+    // a prefix of the order.
+    static constexpr int key_tie_bits = 12;
+    uint64_t key(uint32_t local) const {
+        return uint64_t{levels_[local]} << key_tie_bits | tie_break(seed_, graph_.number(local)) >> (64 - key_tie_bits);
+    }
+
+    // The least key from which on the vertices' lists among themselves hold at most core_entries
+    // entries over all ranks (above every key: no core): those vertices come first in the order,
     // and their colours depend on nothing else.
-    uint32_t core_level(uint64_t core_entries) const {
+    uint64_t core_key(uint64_t core_entries) const {
         uint32_t highest = 0;
         for (uint32_t v = 0; v < graph_.owned; ++v) highest = std::max(highest, levels_[v]);
-        const auto last = static_cast<uint32_t>(max_over_ranks(highest));
-        std::vector<uint64_t> mine(last + 2, 0);
+        const uint64_t keys = (max_over_ranks(highest) + 1) << key_tie_bits;
+        std::vector<uint64_t> mine(keys, 0);
         for (uint32_t v = 0; v < graph_.owned; ++v)
             for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
-                ++mine[std::min(levels_[v], levels_[*w])];
-        std::vector<uint64_t> all(mine.size(), 0);
-        MPI_Allreduce(mine.data(), all.data(), static_cast<int>(mine.size()), MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
-        uint32_t top = last + 1;
-        for (uint64_t within = 0; top > 1 && within + all[top - 1] <= core_entries;) within += all[--top];
+                ++mine[std::min(key(v), key(*w))];
+        std::vector<uint64_t> all(keys, 0);
+        MPI_Allreduce(mine.data(), all.data(), static_cast<int>(keys), MPI_UINT64_T, MPI_SUM, MPI_COMM_WORLD);
+        uint64_t top = keys;
+        for (uint64_t within = 0; top > 0 && within + all[top - 1] <= core_entries;) within += all[--top];
         return top;
     }
 
-    // The core (the levels from core_level on) gathered at rank 0 and coloured there greedily in
+    // The core (the vertices from core_key on) gathered at rank 0 and coloured there greedily in
     // the order, which is what the rounds would give it; the colours go back to the owners and
     // to the ghost copies. Each rank sends, for each of its core vertices, its number, its level,
     // the count of its core neighbours and their numbers.
     void colour_core(uint64_t core_entries) {
-        const uint32_t top = core_level(core_entries);
+        const uint64_t top = core_key(core_entries);
         std::vector<uint32_t> mine;
         std::vector<uint32_t> core;
         for (uint32_t v = 0; v < graph_.owned; ++v) {
-            if (levels_[v] < top) continue;
+            if (key(v) < top) continue;
             core.push_back(v);
             mine.insert(mine.end(), {graph_.number(v), levels_[v], 0});
             const std::size_t count_at = mine.size() - 1;
             for (const uint32_t* w = graph_.list_begin(v); w != graph_.list_end(v); ++w)
-                if (levels_[*w] >= top) {
+                if (key(*w) >= top) {
                     mine.push_back(graph_.number(*w));
                     ++mine[count_at];
                 }
