@@ -142,9 +142,17 @@ void print_report(const Rank_graph& graph, double colour_time, uint32_t colours,
         std::cout << std::endl;
 }
 
-// Everything after the reading; returns the exit status (the same on every rank).
-int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
-    const auto start = std::chrono::steady_clock::now();
+// The colouring and when it was found, in seconds from the end of the reading.
+struct Colouring {
+    std::vector<uint32_t> colours; // of every owned vertex and ghost
+    uint32_t count = 0;
+    double time = 0;
+};
+
+// The levels, with the ghosts' sent by their owners, and the Jones-Plassmann colouring in their
+// order.
+Colouring colour_in_level_order(const Mpi_settings& settings, const Rank_graph& graph,
+                                std::chrono::steady_clock::time_point start) {
     std::vector<uint32_t> levels = peel_levels(graph, colouring_messages);
     levels.resize(graph.owned + graph.ghosts(), 0);
     share_ghost_values(graph, levels);
@@ -154,40 +162,47 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     // One rank has no rounds to save.
     const uint64_t core_entries =
         graph.ranks == 1 ? 0 : std::max(least_core_entries, 2 * graph.edges / static_cast<uint64_t>(graph.ranks) / 8);
-    std::vector<uint32_t> colours =
-        jones_plassmann(graph, levels, settings.seed, colouring_messages, core_entries, rounds);
-    levels = {};
-    uint32_t count = colour_count(graph, colours);
-    double colour_time = seconds_since(start);
+    Colouring result;
+    result.colours = jones_plassmann(graph, levels, settings.seed, colouring_messages, core_entries, rounds);
+    result.count = colour_count(graph, result.colours);
+    result.time = seconds_since(start);
     progress(graph, settings.verbose,
-             std::to_string(count) + " colours at " + std::to_string(colour_time) + " s, " + std::to_string(rounds) +
-                 " rounds");
+             std::to_string(result.count) + " colours at " + std::to_string(result.time) + " s, " +
+                 std::to_string(rounds) + " rounds");
+    return result;
+}
+
+// Class recolouring rounds, the orders in turn, up to the first that lowers nothing.
+void recolour(const Mpi_settings& settings, const Rank_graph& graph, std::chrono::steady_clock::time_point start,
+              Colouring& colouring) {
     const int orders = static_cast<int>(std::size(recolouring_orders));
-    for (int round = 0; round < most_recolouring_rounds && count > 0; ++round) {
+    for (int round = 0; round < most_recolouring_rounds && colouring.count > 0; ++round) {
         const Class_order order = recolouring_orders[round % orders];
         const uint64_t shuffle_seed = tie_break(settings.seed, static_cast<uint32_t>(round));
-        const uint32_t lowered =
-            recolour_by_classes(graph, colours, count, class_order(graph, colours, count, order, shuffle_seed));
-        if (lowered >= count) break;
-        count = lowered;
-        colour_time = seconds_since(start);
+        const std::vector<uint32_t> classes =
+            class_order(graph, colouring.colours, colouring.count, order, shuffle_seed);
+        const uint32_t lowered = recolour_by_classes(graph, colouring.colours, colouring.count, classes);
+        if (lowered >= colouring.count) break;
+        colouring.count = lowered;
+        colouring.time = seconds_since(start);
         progress(graph, settings.verbose,
-                 std::to_string(count) + " colours at " + std::to_string(colour_time) + " s, recolouring");
+                 std::to_string(colouring.count) + " colours at " + std::to_string(colouring.time) + " s, recolouring");
     }
-    uint64_t clique_size = 0;
-    const std::vector<uint32_t> clique =
-        largest_clique(graph, local_clique(graph, settings.seed, clique_proportion, clique_samples), clique_size);
-    progress(graph, settings.verbose,
-             "clique of " + std::to_string(clique_size) + " at " + std::to_string(seconds_since(start)) + " s");
-    if (graph.rank == 0) print_report(graph, colour_time, count, clique_size);
-    const bool proper = colouring_is_proper(graph, colours, count) && count >= clique_size;
+}
+
+// The check, then the solution file (with the clique, which rank 0 holds); the exit status on
+// every rank.
+int check_and_write(const Mpi_settings& settings, const Rank_graph& graph, const Colouring& colouring,
+                    const std::vector<uint32_t>& clique, uint64_t clique_size) {
+    const bool proper =
+        colouring_is_proper(graph, colouring.colours, colouring.count) && colouring.count >= clique_size;
     int status = 0;
     if (!proper) {
         if (graph.rank == 0) say_wrong_answer();
         status = 1;
     } else if (!settings.solution_file.empty()) {
-        const Solution_claim claim{settings.file, settings.seed, count, clique};
-        status = write_gathered_solution(settings.solution_file, claim, graph, colours) ? 0 : 1;
+        const Solution_claim claim{settings.file, settings.seed, colouring.count, clique};
+        status = write_gathered_solution(settings.solution_file, claim, graph, colouring.colours) ? 0 : 1;
     }
     progress(graph, settings.verbose,
              "largest rank's peak: " + std::to_string(max_over_ranks(peak_bytes())) + " bytes");
@@ -197,6 +212,20 @@ int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
     }
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
     return status;
+}
+
+// Everything after the reading; returns the exit status (the same on every rank).
+int colour_and_report(const Mpi_settings& settings, const Rank_graph& graph) {
+    const auto start = std::chrono::steady_clock::now();
+    Colouring colouring = colour_in_level_order(settings, graph, start);
+    recolour(settings, graph, start, colouring);
+    uint64_t clique_size = 0;
+    const std::vector<uint32_t> clique =
+        largest_clique(graph, local_clique(graph, settings.seed, clique_proportion, clique_samples), clique_size);
+    progress(graph, settings.verbose,
+             "clique of " + std::to_string(clique_size) + " at " + std::to_string(seconds_since(start)) + " s");
+    if (graph.rank == 0) print_report(graph, colouring.time, colouring.count, clique_size);
+    return check_and_write(settings, graph, colouring, clique, clique_size);
 }
 
 int run(int argc, char** argv) {

@@ -41,6 +41,3 @@ uint64_t sum_over_ranks(uint64_t value) {
 uint64_t max_over_ranks(uint64_t value) {
     return reduced(value, MPI_MAX);
 }
-uint64_t min_over_ranks(uint64_t value) {
-    return reduced(value, MPI_MIN);
-}

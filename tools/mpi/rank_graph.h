@@ -100,7 +100,6 @@ void share_ghost_values(const Rank_graph& graph, std::vector<uint32_t>& values);
 
 uint64_t sum_over_ranks(uint64_t value);
 uint64_t max_over_ranks(uint64_t value);
-uint64_t min_over_ranks(uint64_t value);
 
 // What one rank tells another before the items: how many, and its note.
 struct Exchange_head {
