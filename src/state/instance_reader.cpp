@@ -93,7 +93,7 @@ static std::string quoted(const std::string& token) {
 
 // How n was read when the header's third token holds more than a number: "vertex count 1 read
 // from '1e3'"; empty otherwise.
-static std::string count_origin(const Instance_header& header) {
+std::string count_origin(const Instance_header& header) {
     if (header.n_token.empty()) return "";
     return "vertex count " + std::to_string(*header.n) + " read from " + quoted(header.n_token);
 }
@@ -359,7 +359,7 @@ uint64_t finish_graph(int64_t n, uint64_t entries, unsigned threads) {
     return kept / 2;
 }
 
-static Input_fault changed_between_passes(uint64_t line) {
+Input_fault changed_between_passes(uint64_t line) {
     return fault_at(line, "the file changed while it was being read (it is read twice, once to count the "
                           "neighbours and once to place them); read it from a copy that stays the same");
 }
@@ -372,7 +372,7 @@ struct First_pass {
     uint64_t end_line = 0;
 };
 
-static Input_fault stopped_reading(uint64_t line) {
+Input_fault stopped_reading(uint64_t line) {
     return fault_at(line, "edge reading stopped here: an edge is a word and two vertex numbers; the rest of the "
                           "file is ignored");
 }
@@ -465,9 +465,14 @@ static std::optional<Input_fault> place_pass(Token_reader& in, const Instance_he
     return std::nullopt;
 }
 
-static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line, const Memory_room& room) {
+static std::optional<Input_fault> vertex_count_fault(int64_t n, uint64_t line) {
     if (n < 0) return fault_at(line, "negative vertex count " + std::to_string(n));
     if (n > most_stored_vertices) return fault_at(line, beyond_stored_width(n));
+    return std::nullopt;
+}
+
+static std::optional<Input_fault> check_vertex_count(int64_t n, uint64_t line, const Memory_room& room) {
+    if (auto fault = vertex_count_fault(n, line)) return fault;
     if (auto shortfall = memory_shortfall(n, 0, room)) return fault_at(line, *shortfall);
     return std::nullopt;
 }
@@ -489,14 +494,46 @@ static std::string hidden_header(const Header_clues& clues) {
     return "";
 }
 
-static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
-                                               const Header_clues& clues, const Memory_room& room) {
+std::optional<Input_fault> header_fault(const std::optional<Instance_header>& header, const Token_reader& in,
+                                        const Header_clues& clues) {
     if (in.read_error() != 0) return fault_at(0, in.read_failure());
     if (!header)
         return fault_at(0, "no header line (a line beginning with the word p) before the end of the file" +
                                hidden_header(clues));
     if (!header->n) return fault_at(header->line_number, "header line has no vertex count as its third token");
-    return check_vertex_count(*header->n, header->line_number, room);
+    return vertex_count_fault(*header->n, header->line_number);
+}
+
+static std::optional<Input_fault> check_header(const std::optional<Instance_header>& header, const Token_reader& in,
+                                               const Header_clues& clues, const Memory_room& room) {
+    if (auto fault = header_fault(header, in, clues)) return fault;
+    if (auto shortfall = memory_shortfall(*header->n, 0, room)) return fault_at(header->line_number, *shortfall);
+    return std::nullopt;
+}
+
+std::vector<Input_fault> header_notes(const Instance_header& header) {
+    std::vector<Input_fault> notes;
+    if (!header.n_token.empty())
+        notes.push_back(
+            fault_at(header.line_number, count_origin(header) + " (the number at its start; the rest is not read)"));
+    if (header.line_cut)
+        notes.push_back(fault_at(header.line_number, "header line longer than " + std::to_string(line_prefix_limit) +
+                                                         " bytes: only its first " + std::to_string(line_prefix_limit) +
+                                                         " bytes were read and echoed"));
+    return notes;
+}
+
+std::vector<Input_fault> edge_count_notes(const Instance_header& header, uint64_t edges) {
+    std::vector<Input_fault> notes;
+    if (edges == 0 && runs_past_carriage_return(header.line))
+        notes.push_back(fault_at(header.line_number, "no edge read: the header line runs on past carriage returns, "
+                                                     "which this format does not take as line ends (it ends "
+                                                     "lines at LF), so the lines after them are part of it"));
+    if (header.edge_count && static_cast<uint64_t>(*header.edge_count) != edges)
+        notes.push_back(fault_at(header.line_number,
+                                 "header announces " + edge_count_text(*header.edge_count) + ", the file holds " +
+                                     edge_count_text(static_cast<int64_t>(edges)) + " (repeats counted once)"));
+    return notes;
 }
 
 static Read_outcome load(const std::string& file, bool echo_header, const Scan_shape& shape) {
@@ -521,14 +558,7 @@ static Read_outcome load(const std::string& file, bool echo_header, const Scan_s
     const std::optional<Instance_header> header = find_header(in, &clues);
     if ((outcome.fault = check_header(header, in, clues, room))) return outcome;
     if (echo_header) std::cout << header->line << std::endl;
-    if (!header->n_token.empty())
-        outcome.notes.push_back(
-            fault_at(header->line_number, count_origin(*header) + " (the number at its start; the rest is not read)"));
-    if (header->line_cut)
-        outcome.notes.push_back(
-            fault_at(header->line_number, "header line longer than " + std::to_string(line_prefix_limit) +
-                                              " bytes: only its first " + std::to_string(line_prefix_limit) +
-                                              " bytes were read and echoed"));
+    outcome.notes = header_notes(*header);
 
     const int64_t n = *header->n;
     begin_graph(n);
@@ -543,15 +573,7 @@ static Read_outcome load(const std::string& file, bool echo_header, const Scan_s
     allocate_neighbour_entries(entries);
     if ((outcome.fault = place_pass(in, *header, first, entries, shape))) return outcome;
     const uint64_t edges = finish_graph(n, entries, shape.threads);
-    if (edges == 0 && runs_past_carriage_return(header->line))
-        outcome.notes.push_back(fault_at(header->line_number,
-                                         "no edge read: the header line runs on past carriage returns, "
-                                         "which this format does not take as line ends (it ends "
-                                         "lines at LF), so the lines after them are part of it"));
-    if (header->edge_count && static_cast<uint64_t>(*header->edge_count) != edges)
-        outcome.notes.push_back(fault_at(
-            header->line_number, "header announces " + edge_count_text(*header->edge_count) + ", the file holds " +
-                                     edge_count_text(static_cast<int64_t>(edges)) + " (repeats counted once)"));
+    for (Input_fault& note : edge_count_notes(*header, edges)) outcome.notes.push_back(std::move(note));
     return outcome;
 }
 

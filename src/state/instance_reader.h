@@ -79,6 +79,21 @@ std::size_t place_entries(const Placed_entry* entries, std::size_t count);
 // container. Returns the number of distinct edges. Every thread has ended when it returns.
 uint64_t finish_graph(int64_t n, uint64_t entries, unsigned threads = 0);
 
+// The rules and reasons of the reading, for a program that reads the edge section its own way
+// (in byte ranges on several processes) and must refuse and warn exactly as read_instance does:
+// the fault of the header search's outcome (none found, no vertex count, a negative count or one
+// beyond the stored width; memory is not weighed here), the warnings about the header line, the
+// warnings once the edges are counted (edges distinct edges held), how a count read from more
+// than a number was read (for check_edges), the warning at a triple that cannot be read in full
+// (the line of its word), and the fault of a file that changed between two readings.
+std::optional<Input_fault> header_fault(const std::optional<Instance_header>& header, const Token_reader& in,
+                                        const Header_clues& clues);
+std::vector<Input_fault> header_notes(const Instance_header& header);
+std::vector<Input_fault> edge_count_notes(const Instance_header& header, uint64_t edges);
+std::string count_origin(const Instance_header& header);
+Input_fault stopped_reading(uint64_t line);
+Input_fault changed_between_passes(uint64_t line);
+
 // read_instance for the driver: writes the notes as warnings and, on a fault, writes
 // "in_file error" with the reason and ends the process with exit status 1.
 void build(std::string file);
