@@ -86,10 +86,12 @@ static bool instance_is_standard_output(const std::string& file) {
 // Whether an output of the option may take the name as far as the instance is concerned: false,
 // after writing the reason, for a directory (or a name ending in a slash) and for the instance
 // file itself. Reading and writing one terminal (a character device) harms nothing; any other
-// file that is the instance would be replaced by the output.
-static bool apart_from_instance(const std::string& target, const Settings& settings, const char* option) {
+// file that is the instance would be replaced by the output. output names what the option writes,
+// for the message.
+static bool apart_from_instance(const std::string& target, const Settings& settings, const char* option,
+                                const char* output) {
     if (names_directory(target)) {
-        explain(target, std::string("is a directory: ") + option + " names the file to write to");
+        explain(target, std::string("is a directory: ") + option + " names the file to write " + output + " to");
         return false;
     }
     bool character_device = false;
@@ -115,13 +117,13 @@ bool solution_file_acceptable(const Settings& settings) {
     }
     const std::string& target = settings.solution_file;
     if (target.empty() || target == "-") return true;
-    return apart_from_instance(target, settings, "-o") &&
+    return apart_from_instance(target, settings, "-o", "the solution") &&
            unrefused(target, Output_file(temporary_prefix).refusal(target, "cannot write the solution"));
 }
 
 // One file of the proof pair, beside the other one, named other.
 static bool proof_file_acceptable(const std::string& target, const std::string& other, const Settings& settings) {
-    if (!apart_from_instance(target, settings, "-P")) return false;
+    if (!apart_from_instance(target, settings, "-P", "the proof")) return false;
     if (!settings.solution_file.empty() && same_file(settings.solution_file, target)) {
         explain(target, "is also the solution file of -o: -P needs another name, or one would replace the other");
         return false;
