@@ -200,17 +200,20 @@ bool Output_file::can_make_temporary_beside(const std::string& target) const {
     return true;
 }
 
+std::string Output_file::missing_file_refusal(const std::string& name, const std::string& cannot_write) const {
+    const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
+    if (errno != ENOENT) return cannot(errno);
+    const std::string target = end_of_links(name);
+    if (target.empty() || !can_make_temporary_beside(target)) return cannot(errno);
+    return {};
+}
+
 std::string Output_file::refusal(const std::string& name, const std::string& cannot_write) const {
     if (placement_ == Output_placement::replacement_only) return replacement_refusal(name, cannot_write);
     if (name == "-") return {};
     const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
     struct stat file;
-    if (stat(name.c_str(), &file) != 0) {
-        if (errno != ENOENT) return cannot(errno);
-        const std::string target = end_of_links(name);
-        if (target.empty() || !can_make_temporary_beside(target)) return cannot(errno);
-        return {};
-    }
+    if (stat(name.c_str(), &file) != 0) return missing_file_refusal(name, cannot_write);
     if (S_ISDIR(file.st_mode)) return cannot(EISDIR);
     if (is_file_of(STDOUT_FILENO, file) || is_file_of(STDERR_FILENO, file)) return {};
     if (const std::string why = never_written(file); !why.empty()) return why;
@@ -225,12 +228,7 @@ std::string Output_file::replacement_refusal(const std::string& name, const std:
     if (name == "-") return std::string("is standard output: ") + only_replacement;
     const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
     struct stat file;
-    if (stat(name.c_str(), &file) != 0) {
-        if (errno != ENOENT) return cannot(errno);
-        const std::string target = end_of_links(name);
-        if (target.empty() || !can_make_temporary_beside(target)) return cannot(errno);
-        return {};
-    }
+    if (stat(name.c_str(), &file) != 0) return missing_file_refusal(name, cannot_write);
     if (S_ISDIR(file.st_mode)) return cannot(EISDIR);
     if (is_file_of(STDOUT_FILENO, file) || is_file_of(STDERR_FILENO, file))
         return std::string("is standard output or standard error: ") + only_replacement;

@@ -65,6 +65,9 @@ class Output_file {
   private:
     bool open_replacement_only(const std::string& name);
     std::string replacement_refusal(const std::string& name, const std::string& cannot_write) const;
+    // The refusal of a name that stat has just failed to find (errno says why): none when a new
+    // file can be made where its links end.
+    std::string missing_file_refusal(const std::string& name, const std::string& cannot_write) const;
     bool open_standard_stream(std::FILE* stream);
     bool open_in_place(const std::string& name);
     bool open_in_place_file(const std::string& target);
