@@ -14,6 +14,7 @@ struct Settings {
     std::string proof_file;       // -P: where the proof of the bound goes (PROOF.cnf, PROOF.drat), empty for nowhere
     std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
     std::string solution_file;    // -o: where the checked colouring goes (- standard output), empty for nowhere
+    std::optional<int32_t> threads; // -j: threads of the exact phase (and at most as many for reading and the check)
     bool verbose = false;         // -v: progress lines on standard error
     bool help = false;            // -h or --help: the synopsis of the options was asked for
 };
@@ -21,7 +22,7 @@ struct Settings {
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets
 // proportion). Returns false after writing the reason on standard error when the command line
 // cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, a
-// negative -b, or an empty -o or -P. -h or --help writes the synopsis of the options and returns
+// negative -b, -j below 1, or an empty -o or -P. -h or --help writes the synopsis of the options and returns
 // false at once.
 bool parse_options(int argc, char** argv, Settings& settings);
 

@@ -4,16 +4,32 @@
 
 #include "exact/evolution_method.h"
 #include "exact/instance_graph.h"
+#include "exact/parallel_phase.h"
+#include "exact/proof_files.h"
 #include "exact/sat_method.h"
 #include "exact/tabu_method.h"
+#include "state/memory_admission.h"
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
 #include <iostream>
 
+uint64_t Phase_state::colours() const {
+    return board ? view.colours : best_color_num;
+}
+
+const std::vector<int32_t>& Phase_state::incumbent() const {
+    return board ? view.incumbent : best_vertex_color;
+}
+
 bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method) {
     std::vector<int32_t> by_vertex(adjacency_list.size(), -1);
     for (int32_t i = 0; i < graph.size(); ++i) by_vertex[static_cast<std::size_t>(graph.vertex[i])] = colour[i];
+    if (board) {
+        const bool committed = board->commit(by_vertex, method, verbose, view);
+        bound = view.bound;
+        return committed;
+    }
     const bool committed = commit_checked_colouring(by_vertex, check);
     if (verbose && committed)
         std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
@@ -21,6 +37,43 @@ bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method)
     else if (verbose)
         std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
     return committed;
+}
+
+void Phase_state::raise_bound(const Proved_bound& proved, Proof_files* proof) {
+    if (board) {
+        board->raise(proved, proof, view);
+        bound = view.bound;
+        return;
+    }
+    bound = proved;
+    if (proof && !proof->keep()) proof_failed = true;
+}
+
+void Phase_state::sync() {
+    if (!board) return;
+    board->sync(view);
+    bound = view.bound;
+}
+
+void Phase_state::say(const std::string& line) const {
+    if (board)
+        board->say(thread_line(line, thread));
+    else
+        std::cerr << line << std::endl;
+}
+
+Room_grant Phase_state::admit_tables(uint64_t bytes) const {
+    if (board) return board->reserve(bytes);
+    Room_grant grant;
+    if (bytes <= measure_memory_room().bytes) grant.answer = Room_answer::granted;
+    return grant;
+}
+
+void Phase_state::proof_failure() {
+    if (board)
+        board->proof_failed();
+    else
+        proof_failed = true;
 }
 
 // Whether the phase has work: a colouring above the clique bound, and no stop asked for.
@@ -43,6 +96,7 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     state.seed = settings.seed;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
+    if (settings.threads > 1) return run_parallel_phase(state, settings);
     Sat_history history;
     Sat_method lower(Sat_method::End::lower, history);
     Sat_method upper(Sat_method::End::upper, history);
