@@ -65,7 +65,7 @@ void expect_drat_verified(const std::string& prefix) {
 #ifdef SPARSECOL_DRAT_TRIM
     const Run_result checked = run_sparsecol({prefix + ".cnf", prefix + ".drat"}, SPARSECOL_DRAT_TRIM);
     const std::string said = checked.out + checked.err;
-    EXPECT_TRUE(std::regex_search(said, std::regex("(^|\n)s VERIFIED\n"))) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex("(^|[\r\n])s VERIFIED\n"))) << said;
 #else
     (void)prefix;
 #endif
