@@ -169,6 +169,8 @@ REFUSED_CALLS = [
     (([[1, 2]],), {"n": 2, "time_limit": 0.5}, TypeError, "time_limit must be an integer, not float"),
     (([[1, 2]],), {"n": 2, "samples": 2**64}, ValueError, "samples must lie in 0..9223372036854775807"),
     (([[1, 2]],), {"n": 2, "proportion": 2**31}, ValueError, "proportion must lie in"),
+    (([[1, 2]],), {"n": 2, "threads": 0}, ValueError, "threads must lie in 1..1024"),
+    (([[1, 2]],), {"n": 2, "threads": 1.5}, TypeError, "threads must be an integer, not float"),
 ]
 
 
@@ -373,3 +375,20 @@ def test_exact_phase_proves_the_bound(name, chromatic):
     plain = sparsecol.colour(instance, seed=1, time_limit=0)
     assert plain.lower_bound == len(plain.clique) < chromatic
     assert not plain.optimal
+
+
+# threads= runs the exact phase on threads of its own (-j): the same bounds proved, the
+# colouring checked, the proof of the bound by whichever thread; threads=1 is the phase as
+# without it, choices and all.
+@pytest.mark.parametrize("name, chromatic", [("mycielski-4.col", 5), ("planted-4-colouring-40.col", 4)])
+def test_exact_phase_on_threads(name, chromatic):
+    instance = TEST_DATA / name
+    n, edges = instance_edges(instance)
+    for threads in (2, 4):
+        result = sparsecol.colour(instance, seed=1, time_limit=0, exact=10, threads=threads)
+        assert_proper(n, edges, result)
+        assert (result.colour_count, result.lower_bound, result.optimal) == (chromatic, chromatic, True)
+    one = sparsecol.colour(instance, seed=1, time_limit=0, exact=10, threads=1)
+    alone = sparsecol.colour(instance, seed=1, time_limit=0, exact=10)
+    assert one.colouring.tolist() == alone.colouring.tolist()
+    assert (one.colour_count, one.lower_bound) == (alone.colour_count, alone.lower_bound)
