@@ -12,6 +12,7 @@
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
+#include <chrono>
 #include <iostream>
 
 uint64_t Phase_state::colours() const {
@@ -82,10 +83,33 @@ static bool phase_needed(const Phase_settings& settings) {
            best_color_num > static_cast<uint64_t>(max_clique_size);
 }
 
+// The phase on the search's thread: the methods in the order of their turns, one schedule.
+static Exact_outcome run_on_search_thread(Phase_state& state, const Phase_settings& settings, Phase_budget& budget) {
+    Sat_history history;
+    Sat_method lower(Sat_method::End::lower, history);
+    Sat_method upper(Sat_method::End::upper, history);
+    Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
+    Evolution_method evolution(state.seed, tabu);
+    run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
+    Exact_outcome outcome;
+    outcome.bound = state.bound;
+    outcome.proof_failed = state.proof_failed;
+    return outcome;
+}
+
+// The last line of the phase under -v: its wall-clock seconds (the time to settle, when it
+// settled), which no choice reads.
+static void say_phase_end(const Exact_outcome& outcome, std::chrono::steady_clock::time_point began) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
+    std::cerr << "c exact phase ended: " << (best_color_num <= static_cast<uint64_t>(outcome.bound.value) ? "settled" : "bounds apart")
+              << " after " << wall.count() << " wall-clock seconds" << std::endl;
+}
+
 Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_check& check) {
     Exact_outcome outcome;
     outcome.bound.value = max_clique_size;
     if (!phase_needed(settings)) return outcome;
+    const auto began = std::chrono::steady_clock::now();
     Phase_budget budget(static_cast<double>(settings.seconds));
     Phase_state state;
     state.graph = whole_graph();
@@ -96,14 +120,7 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     state.seed = settings.seed;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
-    if (settings.threads > 1) return run_parallel_phase(state, settings);
-    Sat_history history;
-    Sat_method lower(Sat_method::End::lower, history);
-    Sat_method upper(Sat_method::End::upper, history);
-    Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
-    Evolution_method evolution(state.seed, tabu);
-    run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
-    outcome.bound = state.bound;
-    outcome.proof_failed = state.proof_failed;
+    outcome = settings.threads > 1 ? run_parallel_phase(state, settings) : run_on_search_thread(state, settings, budget);
+    if (settings.verbose) say_phase_end(outcome, began);
     return outcome;
 }
