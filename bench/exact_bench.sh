@@ -146,7 +146,7 @@ END {
     printf "\nsettled (colours = lower bound) at -t %s -x %s: -j 1 %d of %d, -j %s %d of %d", t, x, settled1, total, n, settledn, total
     if (long != "") printf ", -j 1 -x %s %d of %d", long, settledl, total
     printf "\nsummed settle time of the graphs that -j 1 settles: -j 1 %.1f s, -j %s %.1f s (ratio %.2f)%s\n", sum1, n, sumn,
-        sum1 > 0 ? sumn / sum1 : 0, unsettled == "" ? "" : "; counted at the full -x for" unsettled
+        (sum1 > 0 ? sumn / sum1 : 0), (unsettled == "" ? "" : "; counted at the full -x for" unsettled)
     printf "more colours or a lower bound below -j 1 at -j %s:%s\n", n, worse == "" ? " none" : worse
     printf "bounds still apart at -j %s:\n%s", n, open_graphs
 }' "$work/results"

@@ -3,13 +3,15 @@
 //
 // - thread 0 runs the phase's own schedule, the same methods with the same weights and seed as
 //   on the search's thread, so that N threads never lose the work of one;
-// - the other threads add, in turn: a lower end asking K = L in another solver configuration
-//   (a portfolio on the query that holds the bound back), the tabu and evolutionary searches
-//   with the thread's own seed, the upper end K = C-1 alone, a lower end asking K = L+1 (whose
-//   refutation proves L+2 at once), and so on (thread_plan).
+// - the other threads add, in turn: a lower end asking K = L in another solver configuration,
+//   starting one core further out (a portfolio on the query that holds the bound back, over
+//   several cores at once), the tabu and evolutionary searches with the thread's own seed, the
+//   upper end K = C-1 alone, a lower end asking K = L+1 (whose refutation proves L+2 at once),
+//   a lower end two cores further out, and so on (thread_plan).
 //
-// A colouring found on any thread is checked and committed, a refutation raises the bound, on
-// the one board (phase_board.h); every such change ends the other threads' running attempts,
+// A colouring found on any thread is checked and committed, a refutation raises the bound, a
+// dense core found colourable is passed over by every lower end, on the one board
+// (phase_board.h); every such change ends the other threads' running attempts,
 // which then take in the new bounds, drop the queries whose K left the gap and go on. A thread
 // with nothing to ask waits for news, and ends when every other thread waits or has ended.
 // Reads no clock but each thread's own processor clock; draws no number but from the methods'
@@ -44,16 +46,16 @@ Thread_plan thread_plan(unsigned thread) {
     const auto turn = static_cast<int32_t>((thread - 1) / 6);
     switch ((thread - 1) % 6) {
     case 0:
-        return {Role::lower, {0, 2 * turn + 1}};
+        return {Role::lower, {0, 2 * turn + 1, 1}};
     case 1:
     case 5:
         return {Role::local, {}};
     case 2:
-        return {Role::upper, {0, 2 * static_cast<int32_t>(thread)}};
+        return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0}};
     case 3:
-        return {Role::lower, {turn + 1, 0}};
+        return {Role::lower, {turn + 1, 0, 0}};
     default:
-        return {Role::lower, {0, 2 * turn + 2}};
+        return {Role::lower, {0, 2 * turn + 2, 2}};
     }
 }
 
@@ -123,7 +125,8 @@ std::string thread_role_name(unsigned thread) {
     const Thread_plan plan = thread_plan(thread);
     switch (plan.role) {
     case Role::lower:
-        return "lower L+" + std::to_string(plan.variant.offset) + " solver " + std::to_string(plan.variant.solver);
+        return "lower L+" + std::to_string(plan.variant.offset) + " solver " + std::to_string(plan.variant.solver) +
+               " core step " + std::to_string(plan.variant.core_step);
     case Role::upper:
         return "upper solver " + std::to_string(plan.variant.solver);
     case Role::local:

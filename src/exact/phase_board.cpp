@@ -194,6 +194,20 @@ void Phase_board::proof_failed() {
     proof_failed_ = true;
 }
 
+void Phase_board::colourable_core_found(int32_t k, int32_t degree) {
+    const std::lock_guard<std::mutex> held(lock_);
+    int32_t& least = colourable_degree_[k];
+    if (least != 0 && least <= degree) return;
+    least = degree;
+    announce();
+}
+
+int32_t Phase_board::colourable_core(int32_t k) {
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = colourable_degree_.find(k);
+    return found == colourable_degree_.end() ? 0 : found->second;
+}
+
 Proved_bound Phase_board::bound() {
     const std::lock_guard<std::mutex> held(lock_);
     return bound_;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ class Phase_board {
     // Writes line (and a line feed) on standard error.
     void say(const std::string& line);
     void proof_failed();
+    // The lower ends' news of a core denser than the K-core that has a k-colouring: every core at
+    // least that dense has one too, so none of them is worth a query at k.
+    void colourable_core_found(int32_t k, int32_t degree);
+    // The least degree of a core found k-colourable so far, 0 for none.
+    int32_t colourable_core(int32_t k);
 
     const std::atomic<uint64_t>& news() const { return news_; }
     Proved_bound bound();
@@ -119,4 +125,5 @@ class Phase_board {
     unsigned waiting_ = 0;
     unsigned done_ = 0;
     bool proof_failed_ = false;
+    std::map<int32_t, int32_t> colourable_degree_; // k -> the least degree of a core found k-colourable
 };

@@ -65,8 +65,17 @@ const Core_sizes& Sat_method::cores(const Phase_state& state) const {
 
 int32_t Sat_method::query_degree(const Phase_state& state, int32_t k) const {
     if (end_ == End::upper) return k;
-    if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) return found->second;
-    return core_degree_after(cores(state), cores(state).degeneracy() + 1, k);
+    int32_t degree = 0;
+    if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) {
+        degree = found->second;
+    } else {
+        degree = core_degree_after(cores(state), cores(state).degeneracy() + 1, k);
+        for (int32_t step = 0; step < variant_.core_step && degree > k; ++step)
+            degree = core_degree_after(cores(state), degree, k);
+    }
+    if (!state.board || degree == k) return degree;
+    const int32_t colourable = state.board->colourable_core(k);
+    return colourable != 0 && degree >= colourable ? core_degree_after(cores(state), colourable, k) : degree;
 }
 
 Sat_method::Encoding_work Sat_method::encoding_work(const Phase_state& state, int32_t k) const {
@@ -294,6 +303,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     }
     if (degree > k) {
         history_.lower_degree[k] = core_degree_after(cores(state), degree, k);
+        if (state.board) state.board->colourable_core_found(k, degree);
         return std::nullopt;
     }
     // A colouring that the check refuses ends the asking of this K.

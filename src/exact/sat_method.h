@@ -77,9 +77,14 @@ struct Sat_history {
 // On a thread of the phase (-j N) a lower end may be a variant: it asks K = L + offset, so that
 // threads ask several K at once (a refutation of L + offset proves L + offset + 1), and its
 // solver runs in another configuration (a portfolio on one query).
+//
+// Each lower end, on threads, also starts a K core_step cores further along its way from the
+// innermost core to the K-core, so that the threads ask several cores at once; a core found
+// K-colourable by any thread is passed over by all, with every denser one.
 struct Sat_variant {
-    int32_t offset = 0; // the lower end asks K = L + offset
-    int32_t solver = 0; // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
+    int32_t offset = 0;    // the lower end asks K = L + offset
+    int32_t solver = 0;    // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
+    int32_t core_step = 0; // the lower end's first core at a K: this many cores after the innermost
 };
 
 class Sat_method : public Phase_method {
