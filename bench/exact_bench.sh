@@ -2,7 +2,7 @@
 # The exact phase on the shared graphs. Two modes:
 #
 #   bench/exact_bench.sh [-t SECONDS] [-x SECONDS] [--jobs GRAPHS] [--graphs DIR] [--only GLOB]
-#                        [--build-dir DIR] [--work DIR] [--markdown]
+#                        [--kind GLOB] [--build-dir DIR] [--work DIR] [--markdown]
 #   bench/exact_bench.sh -j THREADS [--long SECONDS] [the same options]
 #
 # Without -j, every graph is run twice with one seed, without and with the phase, and the bounds
@@ -15,7 +15,9 @@
 # cores, so give --jobs 1 on a machine with THREADS cores), the graphs in ../shared/graphs beside
 # the repository (with their MANIFEST.tsv, which gives each graph's kind), build/release. Each
 # graph is unpacked into the work folder (a new mktemp folder, removed at the end unless --work is
-# given). Run it under `taskset -c 0,1` with -j 2 to measure 2 cores.
+# given). --only and --kind keep the graphs whose name and kind (MANIFEST.tsv's second column:
+# dimacs, social, road, ...) match their globs. Run it under `taskset -c 0,1` with -j 2 to measure
+# 2 cores.
 #
 # Columns without -j: colours and bound of `sparsecol -s 1 -t T` (before), colours and lower
 # bound of `sparsecol -s 1 -t T -x X -v` (after), the phase's processor seconds (the sum of the
@@ -39,6 +41,7 @@ threads=""
 long=""
 graphs="$repo/../shared/graphs"
 only="*"
+kinds="*"
 build="$repo/build/release"
 work=""
 markdown=0
@@ -51,6 +54,7 @@ while [ $# -gt 0 ]; do
     --long) long="$2"; shift 2 ;;
     --graphs) graphs="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --kind) kinds="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --markdown) markdown=1; shift ;;
@@ -119,7 +123,7 @@ runner=run_one
 [ -n "$threads" ] && runner=run_threads
 tail -n +2 "$graphs/MANIFEST.tsv" | while IFS=$'\t' read -r name kind _; do
     # shellcheck disable=SC2254
-    case "$name" in $only) printf '%s\t%s\n' "$name" "$kind" ;; esac
+    case "$name" in $only) case "$kind" in $kinds) printf '%s\t%s\n' "$name" "$kind" ;; esac ;; esac
 done | xargs -P "$jobs" -L 1 bash -c "$runner"' "$0" "$1"'
 
 cat "$work"/*.tsv | sort -t $'\t' -k2,2 -k1,1 > "$work/results"
