@@ -7,8 +7,9 @@
 // Every call holds one process-wide lock for its whole use of the shared state, starts from a
 // cleared state and leaves the state cleared, the copy of a streamed instance removed, however
 // it ends. While the search runs the GIL is released; on the main thread SIGINT ends the reading
-// of a file at once and asks the search to stop after its iteration, and Python's own handling
-// of SIGINT is back in place before the call returns.
+// of a file at once and asks the search to stop after its iteration, Python's own handlers of
+// other signals get a turn every few milliseconds of the search and the exact phase, and Python's
+// own handling of SIGINT is back in place before the call returns.
 #include "driver/report.h"
 #include "driver/search_loop.h"
 #include "exact/exact_phase.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +192,53 @@ class Termination_cleanup {
   private:
     bool installed_ = false;
 };
+
+// Gives Python's own signal handlers their turns while the search and the exact phase run:
+// Python runs a handler only when it is given a turn (PyErr_CheckSignals, on the main thread), so
+// for its lifetime, on the main thread, stop_poll takes the GIL and gives them one, at most once
+// per handler_turn of wall-clock time. A handler that returns changes nothing; the exception
+// of one that raises is kept (failure()) and asks the search to stop, as a Ctrl-C does.
+class Signal_handler_turns {
+  public:
+    explicit Signal_handler_turns(bool main_thread) {
+        if (!main_thread) return;
+        active_ = this;
+        stop_poll = take_turn;
+    }
+    ~Signal_handler_turns() {
+        if (active_ != this) return;
+        stop_poll = nullptr;
+        active_ = nullptr;
+    }
+    Signal_handler_turns(const Signal_handler_turns&) = delete;
+    Signal_handler_turns& operator=(const Signal_handler_turns&) = delete;
+
+    // The exception that a handler raised, null when none did.
+    std::exception_ptr failure() const { return failure_; }
+
+  private:
+    static constexpr std::chrono::milliseconds handler_turn{20};
+    static void take_turn();
+
+    static inline Signal_handler_turns* active_ = nullptr; // the one whose call runs
+    std::chrono::steady_clock::time_point next_turn_ = {};
+    std::exception_ptr failure_;
+};
+
+void Signal_handler_turns::take_turn() {
+    Signal_handler_turns& turns = *active_;
+    const auto now = std::chrono::steady_clock::now();
+    if (turns.failure_ || now < turns.next_turn_) return;
+    turns.next_turn_ = now + handler_turn;
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) return;
+    try {
+        throw py::error_already_set();
+    } catch (const py::error_already_set&) {
+        turns.failure_ = std::current_exception();
+    }
+    search_stop_requested = 1;
+}
 
 // Marks the end of a call's hold of the shared state.
 struct Call_end {
@@ -629,11 +678,12 @@ class Pass_threads {
     unsigned before_;
 };
 
-// Runs one whole use of the shared state without the GIL: load, search, check, copy out.
+// Runs one whole use of the shared state without the GIL: load, search, check, copy out. Sets
+// handler_failure to the exception of a Python signal handler that raised meanwhile.
 static std::optional<Call_failure> search_without_gil(const Graph_input& input, const Search_options& options,
                                                       bool main_thread, Progress_relay& relay,
                                                       std::vector<std::string>& warnings, Search_outcome& outcome,
-                                                      bool& interrupted) {
+                                                      bool& interrupted, std::exception_ptr& handler_failure) {
     const py::gil_scoped_release no_gil;
     const std::lock_guard<std::mutex> lock(shared_state_lock);
     inside_call = true;
@@ -651,6 +701,7 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     srandom(options.seed);
     const Pass_threads pass_threads(options.threads);
     if (auto failure = load_graph(input, warnings)) return failure;
+    const Signal_handler_turns handler_turns(main_thread);
     run_search(options.samples, options.time_limit, relay.sink());
     Phase_settings exact_settings;
     exact_settings.seconds = options.exact_seconds;
@@ -663,6 +714,7 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     outcome.lower_bound = exact.bound.value;
     outcome.optimal = best_color_num == static_cast<uint64_t>(exact.bound.value);
     interrupted = interrupt_received != 0;
+    handler_failure = handler_turns.failure();
     search_stop_requested = 0;
     return std::nullopt;
 }
@@ -764,6 +816,18 @@ static bool on_main_thread() {
     return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
 
+// Raises the exception of a signal handler with the checked result as its attribute result; an
+// exception that takes no attributes is raised as it is.
+[[noreturn]] static void raise_with_result(const std::exception_ptr& handler_failure, Colour_result&& result) {
+    try {
+        std::rethrow_exception(handler_failure);
+    } catch (py::error_already_set& error) {
+        if (PyObject_SetAttrString(error.value().ptr(), "result", py::cast(std::move(result)).ptr()) != 0)
+            PyErr_Clear();
+        throw;
+    }
+}
+
 // sparsecol.Interrupted, created with the module and kept for the life of the process.
 static PyObject* interrupted_type = nullptr;
 
@@ -783,13 +847,15 @@ static Colour_result colour(const py::object& graph, const py::object& n, const 
     std::vector<std::string> warnings;
     Search_outcome outcome;
     bool interrupted = false;
-    const std::optional<Call_failure> failure =
-        search_without_gil(input, options, on_main_thread(), relay, warnings, outcome, interrupted);
+    std::exception_ptr handler_failure;
+    const std::optional<Call_failure> failure = search_without_gil(input, options, on_main_thread(), relay, warnings,
+                                                                   outcome, interrupted, handler_failure);
     const py::module_ warnings_module = py::module_::import("warnings");
     for (const std::string& warning : warnings) warnings_module.attr("warn")(warning, py::arg("stacklevel") = 2);
     relay.rethrow();
     if (failure) raise_failure(input, *failure);
     Colour_result result = result_object(input, outcome, relay.events());
+    if (handler_failure) raise_with_result(handler_failure, std::move(result));
     if (interrupted) {
         const py::object error = py::reinterpret_borrow<py::object>(interrupted_type)(
             "the search was interrupted; the best colouring so far is on .result");

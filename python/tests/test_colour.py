@@ -324,6 +324,40 @@ def test_interrupt_ends_the_search_with_the_best_colouring_so_far():
     assert sparsecol.colour(edges, n=n, time_limit=0).colour_count == caught.value.result.colour_count
 
 
+def test_a_signal_handler_that_raises_ends_the_call_with_the_colouring_so_far():
+    n, edges = instance_edges(TEST_DATA / "queen-10-10.col")
+
+    def time_out(signum, frame):
+        raise TimeoutError("out of time")
+
+    previous = signal.signal(signal.SIGALRM, time_out)
+    try:
+        for delay in (0.3, 1.5):  # in the search, then in the exact phase
+            started = time.monotonic()
+            signal.setitimer(signal.ITIMER_REAL, delay)
+            with pytest.raises(TimeoutError, match="out of time") as caught:
+                sparsecol.colour(edges, n=n, time_limit=1, exact=60, seed=1)
+            assert time.monotonic() - started < delay + 0.5
+            assert_proper(n, edges, caught.value.result)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+
+
+def test_a_signal_handler_that_returns_changes_nothing():
+    n, edges = instance_edges(TEST_DATA / "queen-10-10.col")
+    handled = []
+    previous = signal.signal(signal.SIGALRM, lambda signum, frame: handled.append(signum))
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
+        result = sparsecol.colour(edges, n=n, time_limit=0, exact=1, seed=1)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert len(handled) >= 5
+    assert_proper(n, edges, result)
+
+
 def test_progress_exception_stops_the_search_and_propagates():
     def fail(event):
         raise LookupError(f"stop at {event.event}")

@@ -89,7 +89,7 @@ static int run(int argc, char** argv) {
         say_usage();
         return 1;
     }
-    if (!solution_file_acceptable(settings)) return 1;
+    if (!solution_file_acceptable(settings) || !proof_files_acceptable(settings)) return 1;
     install_signal_handlers();
     if (settings.threads) pass_thread_limit(static_cast<unsigned>(*settings.threads));
     build(settings.file);
@@ -99,10 +99,8 @@ static int run(int argc, char** argv) {
     if (!solution_apart && output_lost()) return 1;
     run_search(settings.bms_ceiling, settings.time_limit, settings.verbose);
     search_has_colouring = 1;
-    const Exact_outcome exact = run_exact_phase(phase_settings(settings), [&settings] {
-        const std::optional<bool> proper = verify_file(settings.file);
-        return proper && *proper;
-    });
+    const Exact_outcome exact =
+        run_exact_phase(phase_settings(settings), [&settings] { return verify_file(settings.file); });
     const bool exact_run = settings.exact_seconds > 0;
     print_report(exact_run ? std::optional<int64_t>(exact.bound.value) : std::nullopt);
     if (best_color_num < static_cast<uint64_t>(exact.bound.value) || !verify_fast(settings.file)) {

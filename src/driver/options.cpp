@@ -112,5 +112,9 @@ bool parse_options(int argc, char** argv, Settings& settings) {
         explain("-b must not be negative: it is the largest sample count of the clique search");
         return false;
     }
+    if (!settings.proof_file.empty() && settings.exact_seconds <= 0) {
+        explain("-P needs -x: the proof files are those of a bound that the exact phase proves");
+        return false;
+    }
     return true;
 }

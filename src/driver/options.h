@@ -22,8 +22,8 @@ struct Settings {
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets
 // proportion). Returns false after writing the reason on standard error when the command line
 // cannot be run: an unknown option or a missing value (getopt's own diagnostic), -p 0, a
-// negative -b, -j below 1, or an empty -o or -P. -h or --help writes the synopsis of the options and returns
-// false at once.
+// negative -b, -j below 1, an empty -o or -P, or -P without -x above 0. -h or --help writes the
+// synopsis of the options and returns false at once.
 bool parse_options(int argc, char** argv, Settings& settings);
 
 // A decimal option value as the solver reads it: strtol's result cut to its low 32 bits, read

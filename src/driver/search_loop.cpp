@@ -77,7 +77,7 @@ void run_search(int64_t bms_ceiling, int64_t time_limit, const Progress_sink& si
         }
         if (remaining_vertex.vec.empty()) return;
         last_measured = seconds_since_start();
-        if (!(static_cast<double>(time_limit) > last_measured) || search_stop_requested) return;
+        if (!(static_cast<double>(time_limit) > last_measured) || stop_requested()) return;
         previous_bound = bound;
     }
 }

@@ -4,6 +4,7 @@
 // write_colouring's.
 #include "driver/solution_file.h"
 
+#include "exact/proof_files.h"
 #include "state/messages.h"
 #include "state/output_file.h"
 #include "state/shared_state.h"
@@ -82,6 +83,30 @@ static bool instance_is_standard_output(const std::string& file) {
     return !file.empty() && stat(file.c_str(), &instance) == 0 && S_ISREG(instance.st_mode) && same_file(file, "-");
 }
 
+// Whether an output of the option may take the name as far as the instance is concerned: false,
+// after writing the reason, for a directory (or a name ending in a slash) and for the instance
+// file itself. Reading and writing one terminal (a character device) harms nothing; any other
+// file that is the instance would be replaced by the output.
+static bool apart_from_instance(const std::string& target, const Settings& settings, const char* option) {
+    if (names_directory(target)) {
+        explain(target, std::string("is a directory: ") + option + " names the file to write to");
+        return false;
+    }
+    bool character_device = false;
+    if (!settings.file.empty() && same_file(settings.file, target, &character_device) && !character_device) {
+        explain(target, std::string("is the instance file: ") + option + " needs another name, or the graph would be "
+                                                                        "replaced");
+        return false;
+    }
+    return true;
+}
+
+// The reason, when there is one, and whether there was none.
+static bool unrefused(const std::string& target, const std::string& refusal) {
+    if (!refusal.empty()) explain(target, refusal);
+    return refusal.empty();
+}
+
 bool solution_file_acceptable(const Settings& settings) {
     if (instance_is_standard_output(settings.file)) {
         explain(settings.file, "is also standard output: the report would be written into the instance file; "
@@ -90,18 +115,32 @@ bool solution_file_acceptable(const Settings& settings) {
     }
     const std::string& target = settings.solution_file;
     if (target.empty() || target == "-") return true;
-    if (names_directory(target)) {
-        explain(target, "is a directory: -o names the file to write the solution to");
+    return apart_from_instance(target, settings, "-o") &&
+           unrefused(target, Output_file(temporary_prefix).refusal(target, "cannot write the solution"));
+}
+
+// One file of the proof pair, beside the other one, named other.
+static bool proof_file_acceptable(const std::string& target, const std::string& other, const Settings& settings) {
+    if (!apart_from_instance(target, settings, "-P")) return false;
+    if (!settings.solution_file.empty() && same_file(settings.solution_file, target)) {
+        explain(target, "is also the solution file of -o: -P needs another name, or one would replace the other");
         return false;
     }
-    // Reading and writing one terminal (a character device) harms nothing; any other file that
-    // is the instance would be replaced by the solution.
-    bool character_device = false;
-    if (!settings.file.empty() && same_file(settings.file, target, &character_device) && !character_device) {
-        explain(target, "is the instance file: -o needs another name, or the graph would be replaced");
+    if (same_file(target, other)) {
+        explain(target, "is the same file as " + other + ": the CNF and the proof need a file each");
         return false;
     }
-    const std::string refusal = Output_file(temporary_prefix).refusal(target, "cannot write the solution");
-    if (!refusal.empty()) explain(target, refusal);
-    return refusal.empty();
+    return unrefused(target, Proof_files::refusal(target));
+}
+
+bool proof_files_acceptable(const Settings& settings) {
+    const std::string& prefix = settings.proof_file;
+    if (prefix.empty()) return true;
+    if (prefix.back() == '/') {
+        explain(prefix, "names a folder: -P takes a prefix of file names, PREFIX.cnf and PREFIX.drat");
+        return false;
+    }
+    const std::string cnf = Proof_files::cnf_name(prefix);
+    const std::string drat = Proof_files::drat_name(prefix);
+    return proof_file_acceptable(cnf, drat, settings) && proof_file_acceptable(drat, cnf, settings);
 }

@@ -23,3 +23,10 @@ bool write_solution(const Settings& settings, const Proved_bound* lower_bound = 
 // (a block device, a socket, a file this process may not write, a folder where no file can be
 // made).
 bool solution_file_acceptable(const Settings& settings);
+
+// Whether the proof files of -P can be written, tested before the instance is read as for -o:
+// false, after writing the reason on standard error, for a prefix that ends in a slash, and for
+// PREFIX.cnf or PREFIX.drat that is a directory, the instance file, the -o file, the other one of
+// the pair, or anything that Output_placement::replacement_only refuses (standard output, a
+// FIFO, a device, a socket, a file no rename can replace, a folder where no file can be made).
+bool proof_files_acceptable(const Settings& settings);

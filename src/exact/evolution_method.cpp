@@ -57,7 +57,7 @@ bool Evolution_method::attempt(Phase_state& state, const Phase_budget& budget) {
     const bool found = search_->run(peeled.core, random_, budget);
     if (state.verbose)
         say_evolution(state, k, peeled.core, found ? "coloured" : "unknown (budget used up)", &*search_,
-                      phase_seconds() - start);
+                      phase_progress_seconds() - start);
     if (!found) return false;
     const std::vector<int32_t> colour = colour_back(state.graph, peeled, search_->best());
     search_.reset();

@@ -9,11 +9,38 @@
 #include "exact/sat_method.h"
 #include "exact/tabu_method.h"
 #include "state/memory_admission.h"
+#include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+
+// The number of colours of a colouring by vertex (slot 0 unused), 0 for none.
+static int32_t colours_of(const std::vector<int32_t>& by_vertex) {
+    return by_vertex.size() < 2 ? 0 : *std::max_element(by_vertex.begin() + 1, by_vertex.end()) + 1;
+}
+
+// Commits the colouring by vertex; under -v says what came of it.
+static bool commit_by_vertex(Phase_state& state, std::vector<int32_t>&& by_vertex, const char* method) {
+    int unread = 0;
+    const bool committed = commit_checked_colouring(by_vertex, state.check, &unread);
+    if (state.verbose && committed)
+        std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
+                  << " bound " << state.bound.value << std::endl;
+    else if (state.verbose && unread == 0)
+        std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
+    else if (state.verbose)
+        std::cerr << "c exact " << method << " colouring not checked: " << message::verify_in_file_error << ": "
+                  << std::strerror(unread) << "; kept to be checked again at the end of the phase" << std::endl;
+    if (unread != 0 && (state.unchecked.empty() || colours_of(by_vertex) < colours_of(state.unchecked))) {
+        state.unchecked = std::move(by_vertex);
+        state.unchecked_method = method;
+    }
+    return committed;
+}
 
 uint64_t Phase_state::colours() const {
     return board ? view.colours : best_color_num;
@@ -31,13 +58,14 @@ bool Phase_state::commit(const std::vector<int32_t>& colour, const char* method)
         bound = view.bound;
         return committed;
     }
-    const bool committed = commit_checked_colouring(by_vertex, check);
-    if (verbose && committed)
-        std::cerr << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
-                  << " bound " << bound.value << std::endl;
-    else if (verbose)
-        std::cerr << "c exact " << method << " colouring refused by the check" << std::endl;
-    return committed;
+    return commit_by_vertex(*this, std::move(by_vertex), method);
+}
+
+void Phase_state::commit_unchecked() {
+    if (unchecked.empty()) return;
+    std::vector<int32_t> kept = std::move(unchecked);
+    unchecked.clear();
+    commit_by_vertex(*this, std::move(kept), unchecked_method);
 }
 
 void Phase_state::raise_bound(const Proved_bound& proved, Proof_files* proof) {
@@ -85,12 +113,16 @@ static bool phase_needed(const Phase_settings& settings) {
 
 // The phase on the search's thread: the methods in the order of their turns, one schedule.
 static Exact_outcome run_on_search_thread(Phase_state& state, const Phase_settings& settings, Phase_budget& budget) {
-    Sat_history history;
-    Sat_method lower(Sat_method::End::lower, history);
-    Sat_method upper(Sat_method::End::upper, history);
-    Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
-    Evolution_method evolution(state.seed, tabu);
-    run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
+    {
+        Sat_history history;
+        Sat_method lower(Sat_method::End::lower, history);
+        Sat_method upper(Sat_method::End::upper, history);
+        Tabu_method tabu(state.seed, static_cast<double>(settings.seconds));
+        Evolution_method evolution(state.seed, tabu);
+        run_schedule(state, {&tabu, &evolution, &lower, &upper}, budget);
+    }
+    // The methods are gone, and with them every file that the queries held open.
+    state.commit_unchecked();
     Exact_outcome outcome;
     outcome.bound = state.bound;
     outcome.proof_failed = state.proof_failed;

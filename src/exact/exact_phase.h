@@ -36,6 +36,11 @@ struct Phase_state {
     bool verbose = false;        // -v: a line on standard error per attempt
     std::string proof_file;      // -P: the prefix of the proof files, empty for none
     bool proof_failed = false;   // a proof file could not be written (with a board, the board's)
+    // The colouring with the fewest colours among those whose check could not read the instance
+    // (by vertex, as commit_checked_colouring takes it), and its method; empty when there is none.
+    // With a board, the board keeps it.
+    std::vector<int32_t> unchecked;
+    const char* unchecked_method = nullptr;
     Phase_board* board = nullptr; // the threads' shared bounds; null on the search's thread
     unsigned thread = 0;          // with a board: the thread's number, 0 .. threads-1
     Board_view view;              // with a board: the bound and the incumbent as last taken in
@@ -47,8 +52,13 @@ struct Phase_state {
     bool settled() const;
     // Commits a colouring of graph (one colour per index) through commit_checked_colouring; under -v
     // says so. Returns whether it became the incumbent; with a board, also true when another
-    // thread's incumbent has as few colours already (the target is settled all the same).
+    // thread's incumbent has as few colours already (the target is settled all the same). A
+    // colouring whose check could not read the instance is kept as unchecked (when it has fewer
+    // colours than the one kept so far).
     bool commit(const std::vector<int32_t>& colour, const char* method);
+    // Checks the unchecked colouring again, once the phase's files are closed, and commits it
+    // when it passes.
+    void commit_unchecked();
     // A refutation proved `proved`: the bound rises to it when it is more, and then proof's files
     // (or none) are kept.
     void raise_bound(const Proved_bound& proved, Proof_files* proof);

@@ -162,7 +162,10 @@ Exact_outcome run_parallel_phase(const Phase_state& start, const Phase_settings&
             }
         }
     }
+    board.wait_until_done();
     for (std::thread& thread : running) thread.join();
+    threads.clear(); // the methods go, and with them every file that the queries held open
+    board.commit_unchecked(settings.verbose);
     Exact_outcome outcome;
     outcome.bound = board.bound();
     outcome.proof_failed = board.proof_has_failed();

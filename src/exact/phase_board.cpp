@@ -7,17 +7,19 @@
 #include "exact/phase_budget.h"
 #include "exact/proof_files.h"
 #include "state/memory_admission.h"
+#include "state/messages.h"
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
 // How long a waiting thread sleeps between two looks at the stop flag, which a signal handler
 // sets without notifying.
-static constexpr std::chrono::milliseconds stop_poll{20};
+static constexpr std::chrono::milliseconds stop_poll_interval{20};
 
 std::string thread_line(const std::string& line, unsigned thread) {
     static const std::string prefix = "c exact ";
@@ -87,14 +89,22 @@ bool Phase_board::commit(const std::vector<int32_t>& colour, const char* method,
             settled = true;
             line << "c exact " << method << " coloured: colours " << colours << ", no fewer than the incumbent's "
                  << best_color_num << "\n";
-        } else if (commit_checked_colouring(colour, check_)) {
+        } else if (int unread = 0; commit_checked_colouring(colour, check_, &unread)) {
             settled = true;
             ++version_;
             announce();
             line << "c exact time " << best_time << " " << method << " coloured: colours " << best_color_num
                  << " bound " << bound_.value << "\n";
-        } else {
+        } else if (unread == 0) {
             line << "c exact " << method << " colouring refused by the check\n";
+        } else {
+            line << "c exact " << method << " colouring not checked: " << message::verify_in_file_error << ": "
+                 << std::strerror(unread) << "; kept to be checked again at the end of the phase\n";
+            if (unchecked_.empty() || colours < colours_of(unchecked_)) {
+                unchecked_ = colour;
+                unchecked_method_ = method;
+                unchecked_time_ = phase_seconds();
+            }
         }
         if (verbose) std::cerr << thread_line(line.str(), view.thread) << std::flush;
     }
@@ -112,6 +122,27 @@ void Phase_board::raise(const Proved_bound& proved, Proof_files* proof, Board_vi
         }
     }
     sync(view);
+}
+
+void Phase_board::wait_until_done() {
+    std::unique_lock<std::mutex> held(lock_);
+    while (done_ < threads_) {
+        held.unlock();
+        stop_requested();
+        held.lock();
+        if (done_ < threads_) changed_.wait_for(held, stop_poll_interval);
+    }
+}
+
+void Phase_board::commit_unchecked(bool verbose) {
+    if (unchecked_.empty()) return;
+    Phase_thread_clock clock{unchecked_time_, thread_processor_seconds(), nullptr, 0};
+    use_phase_thread_clock(&clock);
+    Board_view view;
+    const std::vector<int32_t> kept = std::move(unchecked_);
+    unchecked_.clear();
+    commit(kept, unchecked_method_, verbose, view);
+    use_phase_thread_clock(nullptr);
 }
 
 uint64_t Phase_board::room_left() const {
@@ -156,7 +187,7 @@ Room_grant Phase_board::reserve(uint64_t bytes) {
         }
         grant.waited = true;
         changed_.notify_all();
-        changed_.wait_for(held, stop_poll);
+        changed_.wait_for(held, stop_poll_interval);
     }
     --waiting_;
     return grant;
@@ -173,7 +204,7 @@ bool Phase_board::wait_for_news(uint64_t seen) {
     ++waiting_;
     changed_.notify_all();
     while (!search_stop_requested && news_.load() == seen && others_running() && best_color_num > static_cast<uint64_t>(bound_.value))
-        changed_.wait_for(held, stop_poll);
+        changed_.wait_for(held, stop_poll_interval);
     --waiting_;
     return search_stop_requested || news_.load() != seen;
 }

@@ -89,6 +89,13 @@ class Phase_board {
     bool wait_for_news(uint64_t seen);
     // The calling thread's phase has ended.
     void thread_done();
+    // Waits until every thread has ended, giving a host its turns at the stop flag
+    // (stop_requested) meanwhile: the thread that started the phase's threads calls it.
+    void wait_until_done();
+    // Once every thread has ended (its queries' files closed), checks again the colouring whose
+    // check could not read the instance, and commits it when it passes; its time is that of
+    // its finding.
+    void commit_unchecked(bool verbose);
     // Writes line (and a line feed) on standard error.
     void say(const std::string& line);
     void proof_failed();
@@ -126,4 +133,9 @@ class Phase_board {
     unsigned done_ = 0;
     bool proof_failed_ = false;
     std::map<int32_t, int32_t> colourable_degree_; // k -> the least degree of a core found k-colourable
+    // The colouring with the fewest colours whose check could not read the instance (empty for
+    // none), its method, and the phase's time on the thread that found it.
+    std::vector<int32_t> unchecked_;
+    const char* unchecked_method_ = nullptr;
+    double unchecked_time_ = 0;
 };

@@ -1,5 +1,6 @@
 // The phase's budget and its clock. Reads the search's clock (through seconds_since_start) on
 // the search's thread, and only the thread's own processor clock on a thread of the phase.
+// Each test of a budget on the search's thread gives a host its turn (stop_requested).
 #include "exact/phase_budget.h"
 
 #include "state/shared_state.h"
@@ -28,12 +29,20 @@ double phase_seconds() {
     return thread_clock->start + (thread_processor_seconds() - thread_clock->thread_start);
 }
 
+double phase_progress_seconds() {
+    if (!thread_clock) return progress_seconds_since_start();
+    return phase_seconds();
+}
+
 Phase_budget::Phase_budget(double seconds, bool interruptible)
     : end_(phase_seconds() + seconds), interruptible_(interruptible) {}
 
+// On the search's thread the host has its turn at the test (stop_requested); the phase's own
+// threads read the flag alone, the thread that waits for them giving the host its turns.
 bool Phase_budget::stopped() const {
+    if (!thread_clock) return stop_requested();
     if (search_stop_requested) return true;
-    return interruptible_ && thread_clock && thread_clock->news &&
+    return interruptible_ && thread_clock->news &&
            thread_clock->news->load(std::memory_order_relaxed) != thread_clock->seen;
 }
 

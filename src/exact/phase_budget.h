@@ -31,6 +31,11 @@ Phase_thread_clock* phase_thread_clock();
 // The phase's clock on the calling thread, in seconds since the search's start. Reads one clock.
 double phase_seconds();
 
+// The phase's clock for the figures of -v alone: on the search's thread
+// progress_seconds_since_start(), which does not call clock(), so that -v adds no call of it; on
+// a thread of the phase, phase_seconds().
+double phase_progress_seconds();
+
 // The processor seconds of the calling thread (CLOCK_THREAD_CPUTIME_ID).
 double thread_processor_seconds();
 

@@ -187,6 +187,15 @@ static void raise_bound(Phase_state& state, int32_t k, int32_t degree, const Cor
     state.raise_bound({k + 1, k, core.size(), core.edge_count(), degree}, proof);
 }
 
+// The query has answered: its solver goes first, then its proof files are kept when it refuted k
+// and closed (removed) otherwise, so that no descriptor of theirs stays open past the answer.
+static void end_query(Phase_state& state, int32_t k, Live_query& answered, Query_answer answer) {
+    answered.query.reset();
+    if (answer == Query_answer::not_colourable)
+        raise_bound(state, k, answered.degree, answered.peeled.core, answered.proof.get());
+    answered.proof.reset();
+}
+
 // The query's line under -v.
 static void say_answer(const Phase_state& state, int32_t k, const Live_query& live, Query_answer answer,
                        double seconds) {
@@ -286,6 +295,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     Query_result result;
     try {
         build(*live->query, own);
+        if (live->proof && live->query->built()) live->proof->cnf_complete();
         result = live->query->solve(own);
     } catch (const std::bad_alloc&) {
         const Core_graph core = std::move(live->peeled.core);
@@ -294,10 +304,10 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     }
     say_answer(state, k, *live, result.answer, phase_seconds() - start);
     if (result.answer == Query_answer::unknown) return false;
-    const Live_query answered = std::move(*live);
+    Live_query answered = std::move(*live);
     history_.live.erase({k, degree});
+    end_query(state, k, answered, result.answer);
     if (result.answer == Query_answer::not_colourable) {
-        raise_bound(state, k, degree, answered.peeled.core, answered.proof.get());
         history_.dense_core_refuted = history_.dense_core_refuted || degree > k;
         return true;
     }
@@ -308,7 +318,8 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     }
     // A colouring that the check refuses ends the asking of this K.
     return state.commit(colour_back(state.graph, answered.peeled, result.colour), "sat") ||
-           skipped(state, k, degree, answered.peeled.core, "its colouring failed the check");
+           skipped(state, k, degree, answered.peeled.core,
+                   state.unchecked.empty() ? "its colouring failed the check" : "its colouring awaits its check");
 }
 
 bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budget) {

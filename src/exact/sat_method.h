@@ -15,7 +15,8 @@
 // A query cut off by its budget, kept for its K with its core and its proof files, so that the
 // next attempt at that K resumes it. degree is that of the core asked about: K for the K-core,
 // whose colouring colours the whole graph; above K for a denser core of it (a subgraph), which
-// can only refute K.
+// can only refute K. The query writes into the proof files' streams, its solver until it is
+// destroyed: it is declared after them, so that it goes first, and is reset before they are kept.
 struct Live_query {
     int32_t degree;
     Peeled_core peeled;

@@ -72,7 +72,7 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
     }
     if (state.verbose)
         say_search(state, k, peeled.core, found ? "coloured" : "unknown (budget used up)", iterations_,
-                   phase_seconds() - start);
+                   phase_progress_seconds() - start);
     if (!found) return false;
     current_k_ = 0;
     if (state.commit(colour_back(state.graph, peeled, current_), "tabu")) return true;

@@ -110,6 +110,19 @@ static std::string never_written(const struct stat& file) {
     return {};
 }
 
+// What an output that is only ever replaced by a rename says of every other kind of file.
+static const char* const only_replacement =
+    "this output goes only to a regular file or a new name, written beside it and renamed over it once complete";
+
+// Why an existing file other than a regular file or a directory is never the target of a
+// replacement.
+static std::string never_replaced(const struct stat& file) {
+    if (const std::string why = never_written(file); !why.empty()) return why;
+    if (S_ISFIFO(file.st_mode)) return std::string("is a FIFO: ") + only_replacement;
+    if (S_ISCHR(file.st_mode)) return std::string("is a character device: ") + only_replacement;
+    return std::string("is not a regular file: ") + only_replacement;
+}
+
 // Whether the stream's buffered text reached the file without an error at any point.
 static bool flushed(std::FILE* stream) {
     return std::fflush(stream) == 0 && !std::ferror(stream);
@@ -128,6 +141,7 @@ bool Output_file::failed(int error) {
 }
 
 bool Output_file::open(const std::string& name) {
+    if (placement_ == Output_placement::replacement_only) return open_replacement_only(name);
     if (name == "-") return open_standard_stream(stdout);
     struct stat file;
     if (stat(name.c_str(), &file) == 0) {
@@ -146,6 +160,23 @@ bool Output_file::open(const std::string& name) {
     // A new name, or a symbolic link to a name not yet taken: the file is made there.
     const std::string target = end_of_links(name);
     return target.empty() ? failed(errno) : open_replacement(target, nullptr);
+}
+
+bool Output_file::open_replacement_only(const std::string& name) {
+    if (name == "-") return failed(EINVAL);
+    struct stat file;
+    if (stat(name.c_str(), &file) != 0) {
+        if (errno != ENOENT) return failed(errno);
+        const std::string target = end_of_links(name);
+        return target.empty() ? failed(errno) : open_replacement(target, nullptr);
+    }
+    if (S_ISDIR(file.st_mode)) return failed(EISDIR);
+    if (!S_ISREG(file.st_mode) || is_file_of(STDOUT_FILENO, file) || is_file_of(STDERR_FILENO, file))
+        return failed(EINVAL);
+    const std::string target = end_of_links(name);
+    if (target.empty() || !may_write(target)) return failed(errno);
+    if (is_mount_point(target)) return failed(EBUSY);
+    return open_replacement(target, &file);
 }
 
 // Makes a temporary file beside the target and removes it at once: whether open() could.
@@ -170,6 +201,7 @@ bool Output_file::can_make_temporary_beside(const std::string& target) const {
 }
 
 std::string Output_file::refusal(const std::string& name, const std::string& cannot_write) const {
+    if (placement_ == Output_placement::replacement_only) return replacement_refusal(name, cannot_write);
     if (name == "-") return {};
     const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
     struct stat file;
@@ -187,6 +219,27 @@ std::string Output_file::refusal(const std::string& name, const std::string& can
     if (!S_ISREG(file.st_mode) || is_mount_point(target) || can_make_temporary_beside(target) || folder_refused(errno))
         return {};
     return cannot(errno);
+}
+
+std::string Output_file::replacement_refusal(const std::string& name, const std::string& cannot_write) const {
+    if (name == "-") return std::string("is standard output: ") + only_replacement;
+    const auto cannot = [&](int error) { return cannot_write + ": " + std::strerror(error); };
+    struct stat file;
+    if (stat(name.c_str(), &file) != 0) {
+        if (errno != ENOENT) return cannot(errno);
+        const std::string target = end_of_links(name);
+        if (target.empty() || !can_make_temporary_beside(target)) return cannot(errno);
+        return {};
+    }
+    if (S_ISDIR(file.st_mode)) return cannot(EISDIR);
+    if (is_file_of(STDOUT_FILENO, file) || is_file_of(STDERR_FILENO, file))
+        return std::string("is standard output or standard error: ") + only_replacement;
+    if (!S_ISREG(file.st_mode)) return never_replaced(file);
+    const std::string target = end_of_links(name);
+    if (target.empty() || !may_write(target)) return cannot(errno);
+    if (is_mount_point(target)) return std::string("is a mount point, which no rename can replace: ") + only_replacement;
+    if (!can_make_temporary_beside(target)) return cannot(errno);
+    return {};
 }
 
 bool Output_file::open_standard_stream(std::FILE* stream) {
@@ -232,6 +285,13 @@ bool Output_file::open_replacement(const std::string& target, const struct stat*
     close(descriptor);
     drop_temporary();
     return failed(error);
+}
+
+bool Output_file::sync() {
+    if (stream_ == nullptr) return failed(EBADF);
+    if (!flushed(stream_)) return failed(errno);
+    if (temporary_.empty() && !truncate_at_commit_) return true; // a stream, a device or a FIFO
+    return fsync(fileno(stream_)) == 0 || failed(errno);
 }
 
 bool Output_file::commit() {
@@ -296,10 +356,13 @@ static bool file_status(const std::string& name, struct stat& file) {
     return name == "-" ? fstat(STDOUT_FILENO, &file) == 0 : stat(name.c_str(), &file) == 0;
 }
 
-// The name with its folder resolved (links, dot and dot-dot), so that two spellings of a name
-// not yet taken compare equal; the name as given when its folder cannot be resolved.
-static std::string with_resolved_folder(const std::string& name) {
-    if (name == "-") return name;
+// The name with its folder resolved (links, dot and dot-dot), after following a symbolic link
+// that leads to no file, so that two spellings of a name not yet taken compare equal; the name
+// as given when its folder cannot be resolved.
+static std::string with_resolved_folder(const std::string& given) {
+    if (given == "-") return given;
+    const std::string linked = end_of_links(given);
+    const std::string& name = linked.empty() ? given : linked;
     const std::size_t slash = name.rfind('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     char* folder = realpath(folder_of(name).c_str(), nullptr);

@@ -17,16 +17,26 @@
 //   tells why).
 // The user's file is never removed: on failure only the temporary file goes. The temporary file
 // is recorded with keep_temporary, so that a signal that ends the process removes it too.
+//
+// An output that must never be seen in part or rewritten in place (a proof, read by a checker)
+// takes only the third kind: a regular file or a new name, replaced by a rename. Everything
+// else is refused, a FIFO, a device, standard output and a file no rename can replace included.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
+enum class Output_placement {
+    as_named,        // as the name stands for: a stream, a device or FIFO, a file to replace
+    replacement_only // only a regular file or a new name, through a temporary file renamed over it
+};
+
 class Output_file {
   public:
     // prefix starts the name of the temporary file, which gets six random characters after it.
-    explicit Output_file(std::string prefix) : prefix_(std::move(prefix)) {}
+    explicit Output_file(std::string prefix, Output_placement placement = Output_placement::as_named)
+        : prefix_(std::move(prefix)), placement_(placement) {}
     Output_file(const Output_file&) = delete;
     Output_file& operator=(const Output_file&) = delete;
     // Removes the temporary file (closing it) when commit() was not reached or failed.
@@ -42,6 +52,9 @@ class Output_file {
     std::string refusal(const std::string& name, const std::string& cannot_write) const;
     // The stream to write to, between a successful open() and commit().
     std::FILE* stream() const { return stream_; }
+    // Writes out what the stream holds and syncs it to disk, keeping it open, so that a commit
+    // after it only renames. False, with error() set, when a write or the sync fails.
+    bool sync();
     // Ends the output: flushes it and, for a temporary file, syncs it to disk and renames it
     // over the target, then syncs the folder. False, with error() set, when any step fails; the
     // target then is as it was (or, written in place, as far as the writes got).
@@ -50,6 +63,8 @@ class Output_file {
     int error() const { return error_; }
 
   private:
+    bool open_replacement_only(const std::string& name);
+    std::string replacement_refusal(const std::string& name, const std::string& cannot_write) const;
     bool open_standard_stream(std::FILE* stream);
     bool open_in_place(const std::string& name);
     bool open_in_place_file(const std::string& target);
@@ -60,6 +75,7 @@ class Output_file {
     bool failed(int error);
 
     std::string prefix_;
+    Output_placement placement_;
     std::FILE* stream_ = nullptr;
     bool standard_stream_ = false;
     bool truncate_at_commit_ = false; // a regular file written in place
@@ -70,7 +86,8 @@ class Output_file {
 };
 
 // Whether the two names name one file: the same file when both exist ("-" names the file of
-// standard output), else the same name once their folders are resolved. Sets character_device
+// standard output), else the same name once symbolic links and their folders are resolved (a
+// link to a name not yet taken is that name). Sets character_device
 // when both exist and the first is a character device.
 bool same_file(const std::string& a, const std::string& b, bool* character_device = nullptr);
 

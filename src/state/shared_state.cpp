@@ -2,6 +2,7 @@
 #include "state/shared_state.h"
 
 #include <algorithm>
+#include <ctime>
 #include <new>
 
 void Compact_list::grow() {
@@ -75,4 +76,11 @@ void clear_shared_state() {
 
 double seconds_since_start() {
     return static_cast<double>(std::clock() - start_t) / 1000000.0;
+}
+
+double progress_seconds_since_start() {
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    const double microseconds = static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    return (microseconds - static_cast<double>(start_t)) / 1000000.0;
 }

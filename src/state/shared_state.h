@@ -221,3 +221,8 @@ void clear_shared_state();
 
 // Processor seconds since start_t, as every reported time is computed. Reads the clock once.
 double seconds_since_start();
+// The same processor seconds since start_t, read through clock_gettime (the clock that the C
+// library's clock() reads) rather than clock(): for the figures of -v alone, so that asking for
+// them adds no call of clock() and a run under a replaced clock() makes the same calls with or
+// without -v.
+double progress_seconds_since_start();

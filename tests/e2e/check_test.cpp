@@ -75,7 +75,7 @@ TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
         {"a lower bound by the clique", added_after("b 3", "x 3 clique"),
          "valid: 3 colours, clique size 3, optimal (proved)", 0},
         // A bound of the exhaustive search is the solver's claim: reported, never proved here.
-        {"a lower bound of the exhaustive search that meets the colours", smaller_clique + "x 3 exhaustive 5 7\n",
+        {"a lower bound of the exhaustive search that meets the colours", smaller_clique + "x 3 exhaustive 5 5\n",
          "valid: 3 colours, clique size 2, lower bound 3 claimed by the solver's exhaustive search (not checked "
          "here), optimal if that claim holds",
          0},
@@ -83,6 +83,13 @@ TEST(Checker, HandMadeSolutionFilesGetTheirVerdict) {
          "invalid: {S}:4: x 4 claims more colours than the 3 of the colouring given", 1},
         {"a lower bound below the clique", added_after("b 3", "x 2 exhaustive 5 7"),
          "invalid: {S}:4: x 2 is below the size 3 of the clique given", 1},
+        // The core of an exhaustive claim is a subgraph of the instance (5 vertices, 5 edges).
+        {"a core with more vertices than the instance", smaller_clique + "x 3 exhaustive 6 5\n",
+         "invalid: {S}:12: x 3 exhaustive names a core of 6 vertices, more than the 5 of the instance", 1},
+        {"a core with more edges than its vertices can have", smaller_clique + "x 3 exhaustive 3 4\n",
+         "invalid: {S}:12: x 3 exhaustive names a core of 4 edges, more than its 3 vertices can have", 1},
+        {"a core with more edges than the instance", smaller_clique + "x 3 exhaustive 5 6\n",
+         "invalid: {S}:12: x 3 exhaustive names a core of 6 edges, more than the 5 of the instance", 1},
         {"a clique bound unlike the clique", smaller_clique + "x 3 clique\n",
          "invalid: {S}:12: x 3 clique differs from the size 2 of the clique given", 1},
         {"a second x line", added_after("b 3", "x 3 clique\nx 3 clique"),

@@ -1,6 +1,6 @@
 // The exact phase (-x) through the built executable: graphs whose chromatic number exceeds their
 // clique number, where only the phase can prove the colouring optimal; a query that the budget
-// cuts off; a signal during the phase; the proof files of -P.
+// cuts off; a signal during the phase; the proof files of -P; -v under a counting clock.
 #include "support/run_binary.h"
 #include "support/test_graph.h"
 
@@ -184,6 +184,34 @@ TEST(ExactPhase, ProofFilesOfTheQueryThatProvedTheBound) {
     unlink((prefix + ".cnf").c_str());
     unlink((prefix + ".drat").c_str());
     EXPECT_EQ(rmdir(folder.c_str()), 0) << "a temporary file was left beside the proof";
+}
+
+// Under a clock that counts its calls, -v changes no byte of standard output, with or without
+// -P: the tabu and evolutionary searches, which took the time of their -v lines from clock(), made
+// the report's times differ on these graphs.
+TEST(ExactPhase, VerboseChangesNoByteOfTheReportUnderACountingClock) {
+    const std::string folder = write_temp_file("");
+    unlink(folder.c_str());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char* graph : {"queen-10-10.col", "planted-4-colouring-40.col", "geometric-100-0.3.col"})
+        for (const std::string& proof : {std::string(), " -P " + folder + "/q"}) {
+            SCOPED_TRACE(graph + proof);
+            const auto run = [&](const std::string& verbose) {
+                return run_sparsecol({"-c", std::string("LD_PRELOAD='") + SPARSECOL_STEP_CLOCK +
+                                                "' ASAN_OPTIONS=verify_asan_link_order=0 exec '" + SPARSECOL_BINARY +
+                                                "' -f " + fixture(graph) + " -s 1 -t 0 -x 2" + proof + verbose},
+                                     "/bin/sh");
+            };
+            const Run_result quiet = run("");
+            const Run_result verbose = run(" -v");
+            EXPECT_EQ(quiet.status, 0) << quiet.err;
+            EXPECT_EQ(verbose.out, quiet.out);
+            EXPECT_EQ(verbose.status, quiet.status);
+            EXPECT_NE(verbose.err.find("c exact "), std::string::npos) << verbose.err;
+        }
+    unlink((folder + "/q.cnf").c_str());
+    unlink((folder + "/q.drat").c_str());
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "a file was left beside the proof";
 }
 
 } // namespace

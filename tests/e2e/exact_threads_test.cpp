@@ -62,13 +62,10 @@ class Proof_folder {
 
 // The DRAT checker finds that the CNF of the proof files has no model, when the checker was built.
 void expect_drat_verified(const std::string& prefix) {
-#ifdef SPARSECOL_DRAT_TRIM
+    if (std::string(SPARSECOL_DRAT_TRIM).empty()) return;
     const Run_result checked = run_sparsecol({prefix + ".cnf", prefix + ".drat"}, SPARSECOL_DRAT_TRIM);
     const std::string said = checked.out + checked.err;
     EXPECT_TRUE(std::regex_search(said, std::regex("(^|[\r\n])s VERIFIED\n"))) << said;
-#else
-    (void)prefix;
-#endif
 }
 
 // The planted 4-colouring of 40 vertices, whose clique is 3 and whose first colouring needs 6:

@@ -163,12 +163,21 @@ class Claim_reader {
 
 } // namespace
 
-// The faults of the x line against the colouring and the clique: a bound above the colour count
-// is refuted by the colouring itself, one below the clique's size cannot be the largest proved,
-// and one said to be the clique's must be its size.
-static std::optional<Fault> lower_bound_fault(const Claim& claim) {
+// The faults of the x line against the instance, the colouring and the clique: the core of an
+// exhaustive claim is a subgraph, so it has at most the instance's n vertices and can have no
+// more edges than its vertices allow; a bound above the colour count is refuted by the colouring
+// itself, one below the clique's size cannot be the largest proved, and one said to be the
+// clique's must be its size. (The instance's own edge count is tested once the edges are read.)
+static std::optional<Fault> lower_bound_fault(int64_t n, const Claim& claim) {
     if (claim.lower_bound_line == 0) return std::nullopt;
     const std::string l = "x " + std::to_string(claim.lower_bound);
+    const int64_t core = claim.core_vertices;
+    if (claim.exhaustive && core > n)
+        return Fault{claim.lower_bound_line, l + " exhaustive names a core of " + std::to_string(core) +
+                                                 " vertices, more than the " + std::to_string(n) + " of the instance"};
+    if (claim.exhaustive && claim.core_edges > core * (core - 1) / 2)
+        return Fault{claim.lower_bound_line, l + " exhaustive names a core of " + std::to_string(claim.core_edges) +
+                                                 " edges, more than its " + std::to_string(core) + " vertices can have"};
     if (static_cast<uint64_t>(claim.lower_bound) > claim.colours)
         return Fault{claim.lower_bound_line,
                      l + " claims more colours than the " + std::to_string(claim.colours) + " of the colouring given"};
@@ -205,7 +214,7 @@ static std::optional<Fault> incomplete(int64_t n, const Claim& claim) {
     if (claim.bound_line != 0 && claim.clique_size_line != 0 && claim.bound != claim.clique_size)
         return Fault{claim.bound_line, "b " + std::to_string(claim.bound) + " differs from the size " +
                                            std::to_string(claim.clique_size) + " of the clique given"};
-    return lower_bound_fault(claim);
+    return lower_bound_fault(n, claim);
 }
 
 // Bytes of a line that the reading keeps: far more than any line but a comment needs. Of a longer

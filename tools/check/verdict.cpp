@@ -80,8 +80,10 @@ Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t 
     std::vector<uint64_t> joined;
     std::vector<Edge> batch;
     batch.reserve(batch_size);
+    uint64_t edges_read = 0; // an edge given twice counted twice: at least the instance's edges
     for (bool more = true; more;) {
         more = scan.read_edges(batch, batch_size, n);
+        edges_read += batch.size();
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (i + fetch_ahead < batch.size()) {
                 __builtin_prefetch(colour + batch[i + fetch_ahead].u);
@@ -102,6 +104,11 @@ Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t 
     }
     Verdict result = valid(claim);
     if (auto fault = missing_pair(claim, joined)) result = verdict(Outcome::invalid, solution_path, *fault);
+    else if (claim.exhaustive && static_cast<uint64_t>(claim.core_edges) > edges_read)
+        result = verdict(Outcome::invalid, solution_path,
+                         {claim.lower_bound_line, "x " + std::to_string(claim.lower_bound) + " exhaustive names a core of " +
+                                                      std::to_string(claim.core_edges) + " edges, more than the " +
+                                                      std::to_string(edges_read) + " of the instance"});
     if (scan.stop())
         result.warnings.push_back(where(graph_path, scan.stop()->line) + ": warning: " + scan.stop()->what);
     return result;
