@@ -27,7 +27,9 @@
 #
 # Columns with -j: colours / lower bound and the phase's wall-clock seconds (from -v's last line
 # of the phase; "-" when the phase did not settle the graph, which then took its whole budget)
-# at -j 1 and at -j THREADS, and with --long the colours / lower bound at -j 1 -x LONG. Then: the
+# at -j 1 and at -j THREADS, at -j THREADS also the processor seconds of its busiest thread (what
+# the wall-clock time would be on THREADS free cores), and with --long the colours / lower bound
+# at -j 1 -x LONG. Then: the
 # graphs settled by each; the summed settle time of the graphs that -j 1 settles, at -j 1 and at
 # -j THREADS; the graphs where -j THREADS ends with more colours or a lower bound below -j 1's;
 # and every graph whose bounds differ at -j THREADS, with both bounds beside -j 1's.
@@ -89,27 +91,29 @@ run_one() {
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$c0" "$b0" "$c1" "$l1" "$phase" > "$work/$name.tsv"
 }
 
-# One run of the phase: "colours<TAB>lower bound<TAB>settle seconds" ("-" for the seconds when the
-# phase did not settle the graph; the bounds of the search when it ran no phase, settle time 0).
+# One run of the phase: "colours<TAB>lower bound<TAB>settle seconds<TAB>busiest thread's seconds"
+# (wall-clock and processor seconds, "-" when the phase did not settle the graph; 0 when the
+# search settled it and no phase ran).
 phase_run() {
     local file="$1" tag="$2"
     shift 2
     "$solver" -f "$file" -s 1 -t "$t" -v "$@" > "$work/$tag.out" 2> "$work/$tag.log" || true
-    local c l s
+    local c l s p
     c=$(sed -n 's/.*color num = //p' "$work/$tag.out")
     l=$(sed -n 's/^lower bound = //p' "$work/$tag.out")
-    s=$(sed -n 's/^c exact phase ended: settled after \([0-9.e+-]*\) wall-clock seconds$/\1/p' "$work/$tag.log")
+    s=$(sed -n 's/^c exact phase ended: settled after \([0-9.e+-]*\) wall-clock seconds, .*/\1/p' "$work/$tag.log")
+    p=$(sed -n 's/^c exact phase ended: settled after .* seconds, \([0-9.e+-]*\) processor seconds on its busiest thread$/\1/p' "$work/$tag.log")
     if ! grep -q '^c exact phase ended' "$work/$tag.log"; then
-        [ "$c" = "$l" ] && s=0 || s=-
+        [ "$c" = "$l" ] && s=0 && p=0 || { s=-; p=-; }
     fi
-    printf '%s\t%s\t%s' "$c" "$l" "${s:--}"
+    printf '%s\t%s\t%s\t%s' "$c" "$l" "${s:--}" "${p:--}"
 }
 
 # One graph with -j: the phase at -j 1, at -j THREADS and (with --long) at -j 1 -x LONG.
 run_threads() {
     local name="$1" kind="$2" file="$work/$1.col"
     zcat "$graphs/$name.col.gz" > "$file"
-    local one many longer="-	-	-"
+    local one many longer="-	-	-	-"
     one=$(phase_run "$file" "$name.j1" -x "$x" -j 1)
     many=$(phase_run "$file" "$name.jn" -x "$x" -j "$threads")
     [ -n "$long" ] && longer=$(phase_run "$file" "$name.long" -x "$long" -j 1)
@@ -130,28 +134,32 @@ cat "$work"/*.tsv | sort -t $'\t' -k2,2 -k1,1 > "$work/results"
 echo "machine: $(nproc) processors; load before the summary: $(uptime | sed 's/.*load average: //')"
 if [ -n "$threads" ]; then
     awk -F '\t' -v md="$markdown" -v t="$t" -v x="$x" -v n="$threads" -v long="$long" '
-function row(a, b, c, d, e, f, g) {
-    if (md) printf "| %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g
-    else printf "%-26s %-7s %-9s %8s %-9s %8s %-9s\n", a, b, c, d, e, f, g
+function row(a, b, c, d, e, f, g, h, i) {
+    if (md) printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g, h, i
+    else printf "%-26s %-7s %-9s %8s %8s %-9s %8s %8s %-9s\n", a, b, c, d, e, f, g, h, i
 }
 BEGIN {
-    row("graph", "kind", "-j 1", "settle s", "-j " n, "settle s", long == "" ? "" : "-j 1 -x " long)
-    if (md) print "|---|---|---|---|---|---|---|"
+    row("graph", "kind", "-j 1", "wall s", "cpu s", "-j " n, "wall s", "thread s", long == "" ? "" : "-j 1 -x " long)
+    if (md) print "|---|---|---|---|---|---|---|---|---|"
 }
 {
-    s1 = ($3 == $4); sn = ($6 == $7); sl = ($9 == $10 && $9 != "-")
+    s1 = ($3 == $4); sn = ($7 == $8); sl = ($11 == $12 && $11 != "-")
     settled1 += s1; settledn += sn; settledl += sl; total++
-    if (s1 && $5 != "-") { sum1 += $5; if (sn && $8 != "-") sumn += $8; else { sumn += x; unsettled = unsettled " " $1 } }
-    if ($6 > $3 || $7 < $4) worse = worse " " $1
-    if (!sn) open_graphs = open_graphs sprintf("  %s: %s colours, lower bound %s at -j %s (-j 1: %s, %s)\n", $1, $6, $7, n, $3, $4)
-    row($1, $2, $3 " / " $4, $5, $6 " / " $7, $8, long == "" ? "" : $9 " / " $10)
+    if (s1 && $5 != "-") {
+        sum1 += $5; sumc += $6
+        if (sn && $9 != "-") { sumn += $9; sump += $10 } else { sumn += x; sump += x; unsettled = unsettled " " $1 }
+    }
+    if ($7 > $3 || $8 < $4) worse = worse " " $1
+    if (!sn) open_graphs = open_graphs sprintf("  %s: %s colours, lower bound %s at -j %s (-j 1: %s, %s)\n", $1, $7, $8, n, $3, $4)
+    row($1, $2, $3 " / " $4, $5, $6, $7 " / " $8, $9, $10, long == "" ? "" : $11 " / " $12)
 }
 END {
     printf "\nsettled (colours = lower bound) at -t %s -x %s: -j 1 %d of %d, -j %s %d of %d", t, x, settled1, total, n, settledn, total
     if (long != "") printf ", -j 1 -x %s %d of %d", long, settledl, total
-    printf "\nsummed settle time of the graphs that -j 1 settles: -j 1 %.1f s, -j %s %.1f s (ratio %.2f)%s\n", sum1, n, sumn,
-        (sum1 > 0 ? sumn / sum1 : 0), (unsettled == "" ? "" : "; counted at the full -x for" unsettled)
-    printf "more colours or a lower bound below -j 1 at -j %s:%s\n", n, worse == "" ? " none" : worse
+    printf "\nsummed settle time of the graphs that -j 1 settles: -j 1 %.1f s wall-clock (%.1f processor s), -j %s %.1f s wall-clock (ratio %.2f), %.1f s on its busiest thread (ratio %.2f to -j 1 processor s)%s\n",
+        sum1, sumc, n, sumn, (sum1 > 0 ? sumn / sum1 : 0), sump, (sumc > 0 ? sump / sumc : 0),
+        (unsettled == "" ? "" : "; counted at the full -x for" unsettled)
+    printf "more colours or a lower bound below -j 1 at -j %s:%s\n", n, (worse == "" ? " none" : worse)
     printf "bounds still apart at -j %s:\n%s", n, open_graphs
 }' "$work/results"
     exit 0

@@ -133,8 +133,10 @@ static Exact_outcome run_on_search_thread(Phase_state& state, const Phase_settin
 // settled), which no choice reads.
 static void say_phase_end(const Exact_outcome& outcome, std::chrono::steady_clock::time_point began) {
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
-    std::cerr << "c exact phase ended: " << (best_color_num <= static_cast<uint64_t>(outcome.bound.value) ? "settled" : "bounds apart")
-              << " after " << wall.count() << " wall-clock seconds" << std::endl;
+    const bool settled = best_color_num <= static_cast<uint64_t>(outcome.bound.value);
+    std::cerr << "c exact phase ended: " << (settled ? "settled" : "bounds apart") << " after " << wall.count()
+              << " wall-clock seconds, " << outcome.busiest_seconds << " processor seconds on its busiest thread"
+              << std::endl;
 }
 
 Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_check& check) {
@@ -142,6 +144,7 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     outcome.bound.value = max_clique_size;
     if (!phase_needed(settings)) return outcome;
     const auto began = std::chrono::steady_clock::now();
+    const double progress_start = settings.verbose ? progress_seconds_since_start() : 0;
     Phase_budget budget(static_cast<double>(settings.seconds));
     Phase_state state;
     state.graph = whole_graph();
@@ -153,6 +156,7 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
     outcome = settings.threads > 1 ? run_parallel_phase(state, settings) : run_on_search_thread(state, settings, budget);
+    if (settings.verbose && settings.threads <= 1) outcome.busiest_seconds = progress_seconds_since_start() - progress_start;
     if (settings.verbose) say_phase_end(outcome, began);
     return outcome;
 }

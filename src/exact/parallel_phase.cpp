@@ -91,7 +91,7 @@ class Phase_thread {
         }
         // The thread's queries and tables give back their room before it counts as done.
         history_.live.clear();
-        board.thread_done();
+        board.thread_done(thread_processor_seconds() - clock.thread_start);
         use_phase_thread_clock(nullptr);
     }
 
@@ -169,5 +169,6 @@ Exact_outcome run_parallel_phase(const Phase_state& start, const Phase_settings&
     Exact_outcome outcome;
     outcome.bound = board.bound();
     outcome.proof_failed = board.proof_has_failed();
+    outcome.busiest_seconds = board.busiest_seconds();
     return outcome;
 }

@@ -209,8 +209,9 @@ bool Phase_board::wait_for_news(uint64_t seen) {
     return search_stop_requested || news_.load() != seen;
 }
 
-void Phase_board::thread_done() {
+void Phase_board::thread_done(double seconds) {
     const std::lock_guard<std::mutex> held(lock_);
+    busiest_ = std::max(busiest_, seconds);
     ++done_;
     changed_.notify_all();
 }
@@ -237,6 +238,11 @@ int32_t Phase_board::colourable_core(int32_t k) {
     const std::lock_guard<std::mutex> held(lock_);
     const auto found = colourable_degree_.find(k);
     return found == colourable_degree_.end() ? 0 : found->second;
+}
+
+double Phase_board::busiest_seconds() {
+    const std::lock_guard<std::mutex> held(lock_);
+    return busiest_;
 }
 
 Proved_bound Phase_board::bound() {

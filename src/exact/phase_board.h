@@ -87,8 +87,11 @@ class Phase_board {
     // Waits until news the thread has not seen, a stop, or every other thread waits or has
     // ended; returns whether there is news (or a stop) to act on.
     bool wait_for_news(uint64_t seen);
-    // The calling thread's phase has ended.
-    void thread_done();
+    // The calling thread's phase has ended, after `seconds` of its processor time (0 for a
+    // thread that never started).
+    void thread_done(double seconds = 0);
+    // The most processor seconds that a thread spent, once all have ended.
+    double busiest_seconds();
     // Waits until every thread has ended, giving a host its turns at the stop flag
     // (stop_requested) meanwhile: the thread that started the phase's threads calls it.
     void wait_until_done();
@@ -132,6 +135,7 @@ class Phase_board {
     unsigned waiting_ = 0;
     unsigned done_ = 0;
     bool proof_failed_ = false;
+    double busiest_ = 0;
     std::map<int32_t, int32_t> colourable_degree_; // k -> the least degree of a core found k-colourable
     // The colouring with the fewest colours whose check could not read the instance (empty for
     // none), its method, and the phase's time on the thread that found it.
