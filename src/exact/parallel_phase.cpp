@@ -46,16 +46,16 @@ Thread_plan thread_plan(unsigned thread) {
     const auto turn = static_cast<int32_t>((thread - 1) / 6);
     switch ((thread - 1) % 6) {
     case 0:
-        return {Role::lower, {0, 2 * turn + 1, 1}};
+        return {Role::lower, {0, 2 * turn + 1, 1, 1.4}};
     case 1:
     case 5:
         return {Role::local, {}};
     case 2:
-        return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0}};
+        return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0, 2}};
     case 3:
-        return {Role::lower, {turn + 1, 0, 0}};
+        return {Role::lower, {turn + 1, 0, 0, 2}};
     default:
-        return {Role::lower, {0, 2 * turn + 2, 2}};
+        return {Role::lower, {0, 2 * turn + 2, 2, 1.2}};
     }
 }
 
@@ -126,7 +126,8 @@ std::string thread_role_name(unsigned thread) {
     switch (plan.role) {
     case Role::lower:
         return "lower L+" + std::to_string(plan.variant.offset) + " solver " + std::to_string(plan.variant.solver) +
-               " core step " + std::to_string(plan.variant.core_step);
+               " core step " + std::to_string(plan.variant.core_step) + " growth " +
+               std::to_string(plan.variant.core_growth).substr(0, 3);
     case Role::upper:
         return "upper solver " + std::to_string(plan.variant.solver);
     case Role::local:

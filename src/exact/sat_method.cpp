@@ -12,6 +12,7 @@
 #include "state/shared_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -48,11 +49,12 @@ void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
 }
 
 // The degree of the core that the lower end asks about at k after the d-core (d above the
-// degeneracy: none yet): the largest degree below d whose core has at least twice the vertices of
-// the d-core; k (the k-core) when there is none or that core has more than half the k-core's
-// vertices, since a query on it would take nearly as long as on the k-core.
-static int32_t core_degree_after(const Core_sizes& cores, int32_t d, int32_t k) {
-    const int64_t least = 2 * cores.vertices_of(d);
+// degeneracy: none yet): the largest degree below d whose core has at least `growth` (twice, on
+// the search's thread) times the vertices of the d-core; k (the k-core) when there is none or
+// that core has more than half the k-core's vertices, since a query on it would take nearly as
+// long as on the k-core.
+static int32_t core_degree_after(const Core_sizes& cores, int32_t d, int32_t k, double growth = 2) {
+    const auto least = static_cast<int64_t>(std::ceil(growth * static_cast<double>(cores.vertices_of(d))));
     for (int32_t e = std::min(d - 1, cores.degeneracy()); e > k; --e)
         if (cores.vertices_of(e) >= least) return 2 * cores.vertices_of(e) <= cores.vertices_of(k) ? e : k;
     return k;
@@ -69,13 +71,15 @@ int32_t Sat_method::query_degree(const Phase_state& state, int32_t k) const {
     if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) {
         degree = found->second;
     } else {
-        degree = core_degree_after(cores(state), cores(state).degeneracy() + 1, k);
+        degree = core_degree_after(cores(state), cores(state).degeneracy() + 1, k, variant_.core_growth);
         for (int32_t step = 0; step < variant_.core_step && degree > k; ++step)
-            degree = core_degree_after(cores(state), degree, k);
+            degree = core_degree_after(cores(state), degree, k, variant_.core_growth);
     }
     if (!state.board || degree == k) return degree;
     const int32_t colourable = state.board->colourable_core(k);
-    return colourable != 0 && degree >= colourable ? core_degree_after(cores(state), colourable, k) : degree;
+    return colourable != 0 && degree >= colourable
+               ? core_degree_after(cores(state), colourable, k, variant_.core_growth)
+               : degree;
 }
 
 Sat_method::Encoding_work Sat_method::encoding_work(const Phase_state& state, int32_t k) const {
@@ -312,7 +316,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
         return true;
     }
     if (degree > k) {
-        history_.lower_degree[k] = core_degree_after(cores(state), degree, k);
+        history_.lower_degree[k] = core_degree_after(cores(state), degree, k, variant_.core_growth);
         if (state.board) state.board->colourable_core_found(k, degree);
         return std::nullopt;
     }

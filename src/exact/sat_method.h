@@ -80,12 +80,14 @@ struct Sat_history {
 // solver runs in another configuration (a portfolio on one query).
 //
 // Each lower end, on threads, also starts a K core_step cores further along its way from the
-// innermost core to the K-core, so that the threads ask several cores at once; a core found
-// K-colourable by any thread is passed over by all, with every denser one.
+// innermost core to the K-core, and may take smaller steps along it (core_growth), so that the
+// threads ask several cores at once; a core found K-colourable by any thread is passed over by
+// all, with every denser one.
 struct Sat_variant {
-    int32_t offset = 0;    // the lower end asks K = L + offset
-    int32_t solver = 0;    // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
-    int32_t core_step = 0; // the lower end's first core at a K: this many cores after the innermost
+    int32_t offset = 0;      // the lower end asks K = L + offset
+    int32_t solver = 0;      // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
+    int32_t core_step = 0;   // the lower end's first core at a K: this many cores after the innermost
+    double core_growth = 2;  // each core it asks has at least this many times the vertices of the last
 };
 
 class Sat_method : public Phase_method {
