@@ -51,7 +51,7 @@ Thread_plan thread_plan(unsigned thread) {
     case 5:
         return {Role::local, {}};
     case 2:
-        return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0, 2}};
+        return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0, 2, true}};
     case 3:
         return {Role::lower, {turn + 1, 0, 0, 2}};
     default:

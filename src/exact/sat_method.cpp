@@ -110,7 +110,8 @@ std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double 
     const auto colours = static_cast<int32_t>(state.colours());
     std::optional<int32_t> k;
     if (end_ == End::lower && bound + variant_.offset < colours) k = bound + variant_.offset;
-    if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
+    if (end_ == End::upper && (colours - 1 > bound || (variant_.upper_at_bound && colours - 1 == bound)))
+        k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
     if (k && history_.rate.measured() && !(usable_seconds(state, *k, share) > 0)) k.reset();
     return k;

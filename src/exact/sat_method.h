@@ -77,7 +77,9 @@ struct Sat_history {
 //
 // On a thread of the phase (-j N) a lower end may be a variant: it asks K = L + offset, so that
 // threads ask several K at once (a refutation of L + offset proves L + offset + 1), and its
-// solver runs in another configuration (a portfolio on one query).
+// solver runs in another configuration (a portfolio on one query). An upper end on a thread of
+// its own goes on asking K = C-1 on the K-core when C-1 reaches L, while the lower ends walk the
+// denser cores at that K.
 //
 // Each lower end, on threads, also starts a K core_step cores further along its way from the
 // innermost core to the K-core, and may take smaller steps along it (core_growth), so that the
@@ -88,6 +90,7 @@ struct Sat_variant {
     int32_t solver = 0;      // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
     int32_t core_step = 0;   // the lower end's first core at a K: this many cores after the innermost
     double core_growth = 2;  // each core it asks has at least this many times the vertices of the last
+    bool upper_at_bound = false; // the upper end asks K = C-1 also when it is L (a thread of its own)
 };
 
 class Sat_method : public Phase_method {
