@@ -13,11 +13,11 @@
 #include "driver/report.h"
 #include "driver/search_loop.h"
 #include "exact/exact_phase.h"
-#include "state/parallel_scan.h"
 #include "state/instance_format.h"
 #include "state/instance_reader.h"
 #include "state/instance_source.h"
 #include "state/messages.h"
+#include "state/parallel_scan.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
 #include "state/stop_flags.h"
@@ -839,8 +839,8 @@ static Colour_result colour(const py::object& graph, const py::object& n, const 
     Search_options options = search_options(seed, time_limit, samples, proportion);
     options.exact_seconds = count_argument("exact", exact, "exact must not be negative: 0 runs no exact phase");
     if (!threads.is_none())
-        options.threads = static_cast<unsigned>(
-            bounded_argument("threads", threads, 1, 1024, "threads must lie in 1..1024: the threads of the exact phase"));
+        options.threads = static_cast<unsigned>(bounded_argument(
+            "threads", threads, 1, 1024, "threads must lie in 1..1024: the threads of the exact phase"));
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
     const Graph_input input = graph_input(graph, n, base);
     Progress_relay relay(progress);

@@ -53,8 +53,8 @@ static const Option_row option_table[] = {
 
 // The options, one line each, for -h.
 static std::string synopsis() {
-    std::string text =
-        "sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-P PROOF] [-j N] [-v]\n";
+    std::string text = "sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-P "
+                       "PROOF] [-j N] [-v]\n";
     for (const Option_row& row : option_table) {
         std::string option = std::string("  -") + row.letter;
         if (row.value_name) option += std::string(" ") + row.value_name;

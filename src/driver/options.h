@@ -7,16 +7,16 @@
 
 // What the command line sets besides the shared parameters (proportion, the random seed).
 struct Settings {
-    std::string file;             // -f: the instance file
-    int64_t bms_ceiling = 64;     // -b: the largest value to which bms_count is doubled
-    int64_t time_limit = 60;      // -t: processor seconds of search
-    int64_t exact_seconds = 0;    // -x: processor seconds of the exact phase after the search, 0 for none
-    std::string proof_file;       // -P: where the proof of the bound goes (PROOF.cnf, PROOF.drat), empty for nowhere
-    std::optional<uint32_t> seed; // -s: the last seed given, for the solution file
-    std::string solution_file;    // -o: where the checked colouring goes (- standard output), empty for nowhere
+    std::string file;               // -f: the instance file
+    int64_t bms_ceiling = 64;       // -b: the largest value to which bms_count is doubled
+    int64_t time_limit = 60;        // -t: processor seconds of search
+    int64_t exact_seconds = 0;      // -x: processor seconds of the exact phase after the search, 0 for none
+    std::string proof_file;         // -P: where the proof of the bound goes (PROOF.cnf, PROOF.drat), empty for nowhere
+    std::optional<uint32_t> seed;   // -s: the last seed given, for the solution file
+    std::string solution_file;      // -o: where the checked colouring goes (- standard output), empty for nowhere
     std::optional<int32_t> threads; // -j: threads of the exact phase (and at most as many for reading and the check)
-    bool verbose = false;         // -v: progress lines on standard error
-    bool help = false;            // -h or --help: the synopsis of the options was asked for
+    bool verbose = false;           // -v: progress lines on standard error
+    bool help = false;              // -h or --help: the synopsis of the options was asked for
 };
 
 // Parses the options in order, applying each at once (-s seeds the generator, -p sets

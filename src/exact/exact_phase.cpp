@@ -155,8 +155,10 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     state.seed = settings.seed;
     state.verbose = settings.verbose;
     state.proof_file = settings.proof_file;
-    outcome = settings.threads > 1 ? run_parallel_phase(state, settings) : run_on_search_thread(state, settings, budget);
-    if (settings.verbose && settings.threads <= 1) outcome.busiest_seconds = progress_seconds_since_start() - progress_start;
+    outcome =
+        settings.threads > 1 ? run_parallel_phase(state, settings) : run_on_search_thread(state, settings, budget);
+    if (settings.verbose && settings.threads <= 1)
+        outcome.busiest_seconds = progress_seconds_since_start() - progress_start;
     if (settings.verbose) say_phase_end(outcome, began);
     return outcome;
 }

@@ -102,8 +102,8 @@ class Phase_method {
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget);
 
 struct Exact_outcome {
-    Proved_bound bound;        // the clique's, or more when the phase proved more
-    bool proof_failed = false; // a proof file of -P could not be written
+    Proved_bound bound;         // the clique's, or more when the phase proved more
+    bool proof_failed = false;  // a proof file of -P could not be written
     double busiest_seconds = 0; // -v: the processor seconds of the phase's busiest thread (with -j 1, its own)
 };
 

@@ -71,7 +71,8 @@ class Phase_thread {
     Phase_thread(const Phase_state& start, const Phase_settings& settings, Phase_board& board, unsigned thread)
         : state_(start), plan_(thread_plan(thread)), seconds_(static_cast<double>(settings.seconds)),
           tabu_(thread_seed(settings.seed, thread), seconds_), evolution_(thread_seed(settings.seed, thread), tabu_),
-          lower_(Sat_method::End::lower, history_, plan_.variant), upper_(Sat_method::End::upper, history_, plan_.variant) {
+          lower_(Sat_method::End::lower, history_, plan_.variant),
+          upper_(Sat_method::End::upper, history_, plan_.variant) {
         state_.board = &board;
         state_.thread = thread;
         state_.view.thread = thread;

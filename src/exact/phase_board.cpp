@@ -155,8 +155,8 @@ bool Phase_board::others_running() const {
 }
 
 static std::string shortfall_text(uint64_t need, uint64_t left, const std::string& limit) {
-    return "needs about " + std::to_string(need >> 20) + " MiB, " + std::to_string(left >> 20) + " MiB left (" +
-           limit + ")";
+    return "needs about " + std::to_string(need >> 20) + " MiB, " + std::to_string(left >> 20) + " MiB left (" + limit +
+           ")";
 }
 
 Room_grant Phase_board::reserve(uint64_t bytes) {
@@ -203,7 +203,8 @@ bool Phase_board::wait_for_news(uint64_t seen) {
     std::unique_lock<std::mutex> held(lock_);
     ++waiting_;
     changed_.notify_all();
-    while (!search_stop_requested && news_.load() == seen && others_running() && best_color_num > static_cast<uint64_t>(bound_.value))
+    while (!search_stop_requested && news_.load() == seen && others_running() &&
+           best_color_num > static_cast<uint64_t>(bound_.value))
         changed_.wait_for(held, stop_poll_interval);
     --waiting_;
     return search_stop_requested || news_.load() != seen;

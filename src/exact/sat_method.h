@@ -86,10 +86,10 @@ struct Sat_history {
 // threads ask several cores at once; a core found K-colourable by any thread is passed over by
 // all, with every denser one.
 struct Sat_variant {
-    int32_t offset = 0;      // the lower end asks K = L + offset
-    int32_t solver = 0;      // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
-    int32_t core_step = 0;   // the lower end's first core at a K: this many cores after the innermost
-    double core_growth = 2;  // each core it asks has at least this many times the vertices of the last
+    int32_t offset = 0;          // the lower end asks K = L + offset
+    int32_t solver = 0;          // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
+    int32_t core_step = 0;       // the lower end's first core at a K: this many cores after the innermost
+    double core_growth = 2;      // each core it asks has at least this many times the vertices of the last
     bool upper_at_bound = false; // the upper end asks K = C-1 also when it is L (a thread of its own)
 };
 

@@ -119,7 +119,7 @@ TEST(Options, CommandLinesThatRun) {
         {"-f", "/no/such/file", "-f", triangle}, // the last -f counts
         {"extra", "-f", triangle, "words"},      // arguments that are not options are ignored
         {"-s", "abc", "-t", "0", "-f", triangle},
-        {"-j", "0", "-j", "3", "-f", triangle},  // the last -j counts
+        {"-j", "0", "-j", "3", "-f", triangle}, // the last -j counts
     };
     for (const std::vector<std::string>& args : rows) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -51,7 +51,8 @@ class Proof_folder {
     // Whether the folder holds the two proof files and nothing else.
     bool holds_only_the_pair() const {
         struct stat info = {};
-        const bool pair = stat((prefix() + ".cnf").c_str(), &info) == 0 && stat((prefix() + ".drat").c_str(), &info) == 0;
+        const bool pair =
+            stat((prefix() + ".cnf").c_str(), &info) == 0 && stat((prefix() + ".drat").c_str(), &info) == 0;
         const std::string listing = run_sparsecol({"-c", "ls -A '" + path_ + "' | wc -l"}, "/bin/sh").out;
         return pair && listing == "2\n";
     }
@@ -82,7 +83,8 @@ TEST(ExactThreads, ThreadsSettleThePlantedGraphTogether) {
             {"-f", graph, "-s", "1", "-t", "0", "-x", "10", "-j", threads, "-v", "-o", solution, "-P", proof.prefix()});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(report_tail(run.out), "maxclique size = 3\nlower bound = 4\noptimal solution found\n");
-        EXPECT_FALSE(threads_saying(run.err, "\nc exact thread ([0-9]+) time [0-9.e-]+ [a-z]+ coloured: colours 4 ").empty())
+        EXPECT_FALSE(
+            threads_saying(run.err, "\nc exact thread ([0-9]+) time [0-9.e-]+ [a-z]+ coloured: colours 4 ").empty())
             << run.err;
         EXPECT_FALSE(
             threads_saying(run.err, "\nc exact thread ([0-9]+) query 3 colours: [^\n]*, not colourable, ").empty())
@@ -134,8 +136,8 @@ TEST(ExactThreads, SharedMemoryRoomLetsSomeQueriesIn) {
     if (sanitizer_build) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
     std::mt19937 rng(3);
     const std::string path = write_temp_file(instance_text(1500, random_edges(1500, 0.06, rng)));
-    const std::string script = std::string("ulimit -v 600000; exec '") + SPARSECOL_BINARY + "' -f '" + path +
-                               "' -s 1 -t 0 -x 2 -j 4 -v 2>&1";
+    const std::string script =
+        std::string("ulimit -v 600000; exec '") + SPARSECOL_BINARY + "' -f '" + path + "' -s 1 -t 0 -x 2 -j 4 -v 2>&1";
     const Run_result run = run_sparsecol({"-c", script}, "/bin/sh");
     EXPECT_EQ(run.status, 0) << run.out;
     const std::regex held_back("\nc exact thread [0-9]+ query [0-9]+ colours: core [0-9]+ vertices [0-9]+ edges, "
