@@ -39,11 +39,14 @@ Phase_budget::Phase_budget(double seconds, bool interruptible)
 
 // On the search's thread the host has its turn at the test (stop_requested); the phase's own
 // threads read the flag alone, the thread that waits for them giving the host its turns.
+bool Phase_budget::interrupted() const {
+    return interruptible_ && thread_clock && thread_clock->news &&
+           thread_clock->news->load(std::memory_order_relaxed) != thread_clock->seen;
+}
+
 bool Phase_budget::stopped() const {
     if (!thread_clock) return stop_requested();
-    if (search_stop_requested) return true;
-    return interruptible_ && thread_clock->news &&
-           thread_clock->news->load(std::memory_order_relaxed) != thread_clock->seen;
+    return search_stop_requested || interrupted();
 }
 
 bool Phase_budget::exhausted() const {

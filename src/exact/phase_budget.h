@@ -55,6 +55,9 @@ class Phase_budget {
     // Processor seconds since start_t at which the phase ends.
     double end() const { return end_; }
 
+    // Whether news from another thread of the phase ends this budget (before its time).
+    bool interrupted() const;
+
   private:
     // A stop asked for, or news for an interruptible budget.
     bool stopped() const;

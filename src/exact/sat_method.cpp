@@ -202,14 +202,18 @@ static void end_query(Phase_state& state, int32_t k, Live_query& answered, Query
 }
 
 // The query's line under -v.
+// An attempt that news from another thread ended (-j) says so in place of the budget.
 static void say_answer(const Phase_state& state, int32_t k, const Live_query& live, Query_answer answer,
-                       double seconds) {
+                       bool interrupted, double seconds) {
     if (!state.verbose) return;
     std::ostringstream what;
-    if (live.query->built())
+    const char* cause = interrupted ? "another thread moved a bound" : "budget used up";
+    if (live.query->built() && (answer != Query_answer::unknown || !interrupted))
         what << answer_name(answer);
+    else if (live.query->built())
+        what << "unknown (" << cause << ")";
     else
-        what << "unknown (budget used up while building: " << live.query->literals_added() << " of "
+        what << "unknown (" << cause << " while building: " << live.query->literals_added() << " of "
              << live.query->literals_total() << " literals added)";
     what << ", time " << seconds;
     say_query(state, k, live.degree, live.peeled.core, what.str());
@@ -307,7 +311,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
         history_.live.erase({k, degree});
         return skipped(state, k, degree, core, "out of memory");
     }
-    say_answer(state, k, *live, result.answer, phase_seconds() - start);
+    say_answer(state, k, *live, result.answer, own.interrupted(), phase_seconds() - start);
     if (result.answer == Query_answer::unknown) return false;
     Live_query answered = std::move(*live);
     history_.live.erase({k, degree});
