@@ -53,7 +53,7 @@ Thread_plan thread_plan(unsigned thread) {
     case 2:
         return {Role::upper, {0, 2 * static_cast<int32_t>(thread), 0, 2, true}};
     case 3:
-        return {Role::lower, {turn + 1, 0, 0, 2}};
+        return {Role::lower, {turn + 1, 4 * turn + 5, 1, 1.7}};
     default:
         return {Role::lower, {0, 2 * turn + 2, 2, 1.2}};
     }

@@ -110,6 +110,7 @@ std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double 
     const auto colours = static_cast<int32_t>(state.colours());
     std::optional<int32_t> k;
     if (end_ == End::lower && bound + variant_.offset < colours) k = bound + variant_.offset;
+    if (end_ == End::lower && !k && bound < colours) k = bound; // nothing left above L: L itself
     if (end_ == End::upper && (colours - 1 > bound || (variant_.upper_at_bound && colours - 1 == bound)))
         k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();

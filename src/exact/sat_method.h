@@ -75,8 +75,9 @@ struct Sat_history {
 // holds its budget. A query whose estimated memory exceeds the room left (once the other live
 // queries are dropped) is skipped, and its K is not tried again.
 //
-// On a thread of the phase (-j N) a lower end may be a variant: it asks K = L + offset, so that
-// threads ask several K at once (a refutation of L + offset proves L + offset + 1), and its
+// On a thread of the phase (-j N) a lower end may be a variant: it asks K = L + offset (L once
+// that reaches C), so that threads ask several K at once (a refutation of L + offset proves
+// L + offset + 1), and its
 // solver runs in another configuration (a portfolio on one query). An upper end on a thread of
 // its own goes on asking K = C-1 on the K-core when C-1 reaches L, while the lower ends walk the
 // denser cores at that K.
