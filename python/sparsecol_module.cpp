@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -196,8 +197,9 @@ class Termination_cleanup {
 // Gives Python's own signal handlers their turns while the search and the exact phase run:
 // Python runs a handler only when it is given a turn (PyErr_CheckSignals, on the main thread), so
 // for its lifetime, on the main thread, stop_poll takes the GIL and gives them one, at most once
-// per handler_turn of wall-clock time. A handler that returns changes nothing; the exception
-// of one that raises is kept (failure()) and asks the search to stop, as a Ctrl-C does.
+// per handler_turn of wall-clock time, when it is called on that thread (another thread of the
+// search is passed over). A handler that returns changes nothing; the exception of one that
+// raises is kept (failure()) and asks the search to stop, as a Ctrl-C does.
 class Signal_handler_turns {
   public:
     explicit Signal_handler_turns(bool main_thread) {
@@ -221,12 +223,14 @@ class Signal_handler_turns {
     static void take_turn();
 
     static inline Signal_handler_turns* active_ = nullptr; // the one whose call runs
+    std::thread::id thread_ = std::this_thread::get_id();  // the main thread, which makes the call
     std::chrono::steady_clock::time_point next_turn_ = {};
     std::exception_ptr failure_;
 };
 
 void Signal_handler_turns::take_turn() {
     Signal_handler_turns& turns = *active_;
+    if (std::this_thread::get_id() != turns.thread_) return;
     const auto now = std::chrono::steady_clock::now();
     if (turns.failure_ || now < turns.next_turn_) return;
     turns.next_turn_ = now + handler_turn;
@@ -848,8 +852,8 @@ static Colour_result colour(const py::object& graph, const py::object& n, const 
     Search_outcome outcome;
     bool interrupted = false;
     std::exception_ptr handler_failure;
-    const std::optional<Call_failure> failure = search_without_gil(input, options, on_main_thread(), relay, warnings,
-                                                                   outcome, interrupted, handler_failure);
+    const std::optional<Call_failure> failure =
+        search_without_gil(input, options, on_main_thread(), relay, warnings, outcome, interrupted, handler_failure);
     const py::module_ warnings_module = py::module_::import("warnings");
     for (const std::string& warning : warnings) warnings_module.attr("warn")(warning, py::arg("stacklevel") = 2);
     relay.rethrow();

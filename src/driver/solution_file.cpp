@@ -94,8 +94,8 @@ static bool apart_from_instance(const std::string& target, const Settings& setti
     }
     bool character_device = false;
     if (!settings.file.empty() && same_file(settings.file, target, &character_device) && !character_device) {
-        explain(target, std::string("is the instance file: ") + option + " needs another name, or the graph would be "
-                                                                        "replaced");
+        explain(target,
+                std::string("is the instance file: ") + option + " needs another name, or the graph would be replaced");
         return false;
     }
     return true;

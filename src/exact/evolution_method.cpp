@@ -1,5 +1,8 @@
 // One attempt of the evolution method: peel the K-core, check the population's memory against
-// the room, breed within the budget, and on success colour back and commit.
+// the room, breed within the budget, and on success colour back and commit. Reads the clock
+// (phase_seconds: seconds_since_start on the search's thread) once per attempt besides the
+// budget's own tests, with or without -v: the end of the turn that -v reports is read through
+// phase_progress_seconds (progress_seconds_since_start on the search's thread).
 #include "exact/evolution_method.h"
 
 #include "exact/core_peeling.h"

@@ -18,5 +18,4 @@ using Incumbent_check = std::function<std::optional<bool>()>;
 // n+1 slots, slot 0 unused, and gives each vertex 1..n a colour 0, 1, .... Otherwise the
 // incumbent stays as it was. Returns whether colour became the incumbent; when the check could
 // not read the instance, sets *unread (when given) to its errno value, else to 0.
-bool commit_checked_colouring(const std::vector<int32_t>& colour, const Incumbent_check& check,
-                              int* unread = nullptr);
+bool commit_checked_colouring(const std::vector<int32_t>& colour, const Incumbent_check& check, int* unread = nullptr);

@@ -49,8 +49,8 @@ static const char* const cnf_prefix = ".sparsecol-cnf-";
 static const char* const drat_prefix = ".sparsecol-drat-";
 
 Proof_files::Proof_files(const std::string& prefix)
-    : cnf_name_(cnf_name(prefix)), drat_name_(drat_name(prefix)),
-      cnf_(cnf_prefix, Output_placement::replacement_only), drat_(drat_prefix, Output_placement::replacement_only) {}
+    : cnf_name_(cnf_name(prefix)), drat_name_(drat_name(prefix)), cnf_(cnf_prefix, Output_placement::replacement_only),
+      drat_(drat_prefix, Output_placement::replacement_only) {}
 
 Proof_files::~Proof_files() {
     if (drat_stream_ != nullptr) std::fclose(drat_stream_);

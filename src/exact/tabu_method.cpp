@@ -1,6 +1,8 @@
 // One attempt of the tabu method: peel the K-core, check the tables' memory against the room,
 // search in rounds, and on success colour back, commit and go on with K-1. Reads the clock
-// (phase_seconds) once per attempt and K besides the budget's own tests.
+// (phase_seconds: seconds_since_start on the search's thread) once per attempt and K besides
+// the budget's own tests, with or without -v: the end of the turn that -v reports is read
+// through phase_progress_seconds (progress_seconds_since_start on the search's thread).
 #include "exact/tabu_method.h"
 
 #include "exact/core_peeling.h"

@@ -237,7 +237,8 @@ std::string Output_file::replacement_refusal(const std::string& name, const std:
     if (!S_ISREG(file.st_mode)) return never_replaced(file);
     const std::string target = end_of_links(name);
     if (target.empty() || !may_write(target)) return cannot(errno);
-    if (is_mount_point(target)) return std::string("is a mount point, which no rename can replace: ") + only_replacement;
+    if (is_mount_point(target))
+        return std::string("is a mount point, which no rename can replace: ") + only_replacement;
     if (!can_make_temporary_beside(target)) return cannot(errno);
     return {};
 }

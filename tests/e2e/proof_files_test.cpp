@@ -3,6 +3,7 @@
 // its name, a missing folder, ...), the pair of the run that once wrote into a closed stream,
 // writes that fail and leave the earlier pair, and a run short of descriptors.
 // Every file, node and link is made in a folder of the test's own.
+#include "sanitizer_build.h"
 #include "support/run_binary.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,10 @@ const Refused_name refused_names[] = {
     {"PROOF.drat a hard link of the instance",
      [](const Folder& f) { return link((f / "g.col").c_str(), (f / "q.drat").c_str()) == 0; }, proof_q,
      "q.drat: is the instance file"},
-    {"-o PROOF.cnf", nothing,
-     [](const Folder& f) { return proof_q(f) + " -o " + f / "q.cnf"; }, "q.cnf: is also the solution file of -o"},
-    {"-o PROOF.drat", nothing,
-     [](const Folder& f) { return proof_q(f) + " -o " + f / "q.drat"; }, "q.drat: is also the solution file of -o"},
+    {"-o PROOF.cnf", nothing, [](const Folder& f) { return proof_q(f) + " -o " + f / "q.cnf"; },
+     "q.cnf: is also the solution file of -o"},
+    {"-o PROOF.drat", nothing, [](const Folder& f) { return proof_q(f) + " -o " + f / "q.drat"; },
+     "q.drat: is also the solution file of -o"},
     {"PROOF.drat a link to PROOF.cnf, not yet made",
      [](const Folder& f) { return symlink("q.cnf", (f / "q.drat").c_str()) == 0; }, proof_q,
      "q.cnf: is the same file as"},
@@ -188,8 +189,8 @@ TEST(ProofFiles, WithoutTheExactPhaseMinusPIsAUsageError) {
 // run ends optimal at 22 with the pair in place, beside the solution file, and no temporary file.
 TEST(ProofFiles, TheQueryThatProvesTheBoundLeavesAMatchingPair) {
     const Folder folder;
-    const Run_result run = solve("-f " + fixture("gnp-45-0.9.col") + " -s 2 -t 0 -x 5 -P " + folder / "p" + " -o " +
-                                 folder / "s.sol");
+    const Run_result run =
+        solve("-f " + fixture("gnp-45-0.9.col") + " -s 2 -t 0 -x 5 -P " + folder / "p" + " -o " + folder / "s.sol");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(" color num = 22\nmaxclique size = 17\nlower bound = 22\noptimal solution found\n"),
               std::string::npos)
@@ -209,10 +210,10 @@ TEST(ProofFiles, AWriteThatFailsLeavesTheEarlierPair) {
         ASSERT_EQ(solve(proof_q(folder)).status, 0);
         const std::string earlier_cnf = slurp(folder / "q.cnf");
         const std::string earlier_drat = slurp(folder / "q.drat");
-        const Run_result run = run_sparsecol({"-c", "ulimit -f " + std::to_string(blocks) + "; exec '" +
-                                                        SPARSECOL_BINARY + "' " + proof_q(folder) + " -o " +
-                                                        folder / "s.sol"},
-                                             "/bin/sh");
+        const Run_result run =
+            run_sparsecol({"-c", "ulimit -f " + std::to_string(blocks) + "; exec '" + SPARSECOL_BINARY + "' " +
+                                     proof_q(folder) + " -o " + folder / "s.sol"},
+                          "/bin/sh");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("cannot write the proof: File too large"), std::string::npos) << run.err;
         EXPECT_NE(run.out.find("\nlower bound = 6\noptimal solution found\n"), std::string::npos) << run.out;
@@ -229,16 +230,18 @@ TEST(ProofFiles, AWriteThatFailsLeavesTheEarlierPair) {
 // the phase found, which was then taken for a colouring that failed the check (35 colours, 34
 // with 6): every limit now gives the same report.
 TEST(ProofFiles, FewDescriptorsGiveTheSameColours) {
+    if (sanitizer_build)
+        GTEST_SKIP() << "the sanitizers' runtime opens files of its own, which 5 descriptors do not leave";
     std::string first;
     for (const int descriptors : {5, 6, 64}) {
         SCOPED_TRACE(descriptors);
         const Folder folder;
         // Only the standard descriptors go to the solver, whatever the test runner holds open.
-        const Run_result run = run_sparsecol({"-c", "for d in 3 4 5 6 7 8 9; do eval \"exec $d>&-\"; done; ulimit -n " +
-                                                        std::to_string(descriptors) + "; exec '" +
-                                                        SPARSECOL_BINARY + "' -f " + fixture("geometric-100-0.3.col") +
-                                                        " -s 1 -t 0 -x 2 -P " + folder / "q"},
-                                             "/bin/sh");
+        const Run_result run =
+            run_sparsecol({"-c", "for d in 3 4 5 6 7 8 9; do eval \"exec $d>&-\"; done; ulimit -n " +
+                                     std::to_string(descriptors) + "; exec '" + SPARSECOL_BINARY + "' -f " +
+                                     fixture("geometric-100-0.3.col") + " -s 1 -t 0 -x 2 -P " + folder / "q"},
+                          "/bin/sh");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(" color num = 34\n"), std::string::npos) << run.out;
         if (first.empty()) first = without_times(run.out);

@@ -177,7 +177,8 @@ static std::optional<Fault> lower_bound_fault(int64_t n, const Claim& claim) {
                                                  " vertices, more than the " + std::to_string(n) + " of the instance"};
     if (claim.exhaustive && claim.core_edges > core * (core - 1) / 2)
         return Fault{claim.lower_bound_line, l + " exhaustive names a core of " + std::to_string(claim.core_edges) +
-                                                 " edges, more than its " + std::to_string(core) + " vertices can have"};
+                                                 " edges, more than its " + std::to_string(core) +
+                                                 " vertices can have"};
     if (static_cast<uint64_t>(claim.lower_bound) > claim.colours)
         return Fault{claim.lower_bound_line,
                      l + " claims more colours than the " + std::to_string(claim.colours) + " of the colouring given"};

@@ -103,12 +103,14 @@ Verdict check_edges(Instance_scan& scan, const std::string& graph_path, int64_t 
         if (scan.refusal()) return verdict(Outcome::error, graph_path, *scan.refusal());
     }
     Verdict result = valid(claim);
-    if (auto fault = missing_pair(claim, joined)) result = verdict(Outcome::invalid, solution_path, *fault);
+    if (auto fault = missing_pair(claim, joined))
+        result = verdict(Outcome::invalid, solution_path, *fault);
     else if (claim.exhaustive && static_cast<uint64_t>(claim.core_edges) > edges_read)
-        result = verdict(Outcome::invalid, solution_path,
-                         {claim.lower_bound_line, "x " + std::to_string(claim.lower_bound) + " exhaustive names a core of " +
-                                                      std::to_string(claim.core_edges) + " edges, more than the " +
-                                                      std::to_string(edges_read) + " of the instance"});
+        result =
+            verdict(Outcome::invalid, solution_path,
+                    {claim.lower_bound_line, "x " + std::to_string(claim.lower_bound) + " exhaustive names a core of " +
+                                                 std::to_string(claim.core_edges) + " edges, more than the " +
+                                                 std::to_string(edges_read) + " of the instance"});
     if (scan.stop())
         result.warnings.push_back(where(graph_path, scan.stop()->line) + ": warning: " + scan.stop()->what);
     return result;
