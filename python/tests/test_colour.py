@@ -426,3 +426,25 @@ def test_exact_phase_on_threads(name, chromatic):
     alone = sparsecol.colour(instance, seed=1, time_limit=0, exact=10)
     assert one.colouring.tolist() == alone.colouring.tolist()
     assert (one.colour_count, one.lower_bound) == (alone.colour_count, alone.lower_bound)
+
+
+# On threads of its own the phase gives Python's signal handlers their turns all the same (the
+# calling thread, which waits for the phase's threads, takes them), and a handler that raises
+# ends every thread's method.
+def test_a_signal_handler_ends_the_phase_on_threads():
+    n, edges = instance_edges(TEST_DATA / "queen-10-10.col")
+
+    def time_out(signum, frame):
+        raise TimeoutError("out of time")
+
+    previous = signal.signal(signal.SIGALRM, time_out)
+    try:
+        started = time.monotonic()
+        signal.setitimer(signal.ITIMER_REAL, 1.5)
+        with pytest.raises(TimeoutError, match="out of time") as caught:
+            sparsecol.colour(edges, n=n, time_limit=1, exact=60, seed=1, threads=3)
+        assert time.monotonic() - started < 2.5
+        assert_proper(n, edges, caught.value.result)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
