@@ -104,7 +104,7 @@ void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods,
 struct Exact_outcome {
     Proved_bound bound;         // the clique's, or more when the phase proved more
     bool proof_failed = false;  // a proof file of -P could not be written
-    double busiest_seconds = 0; // -v: the processor seconds of the phase's busiest thread (with -j 1, its own)
+    double busiest_seconds = 0; // -v: the processor seconds of the phase's busiest thread (-j 1: the process's)
 };
 
 // Runs the phase for settings.seconds processor seconds when they are above 0, the search
