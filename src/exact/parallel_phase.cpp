@@ -84,7 +84,7 @@ class Phase_thread {
         Phase_thread_clock clock{phase_start, thread_processor_seconds(), &board.news(), 0};
         use_phase_thread_clock(&clock);
         state_.sync();
-        Phase_budget budget(seconds_, false);
+        Phase_budget budget(seconds_, false); // news ends the thread's attempts, not its phase
         const std::vector<Phase_method*> methods = methods_of_plan();
         for (;;) {
             run_schedule(state_, methods, budget);
