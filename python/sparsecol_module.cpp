@@ -17,6 +17,7 @@
 #include "state/instance_reader.h"
 #include "state/instance_source.h"
 #include "state/messages.h"
+#include "state/parallel_scan.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
 #include "state/stop_flags.h"
@@ -26,6 +27,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -72,6 +74,8 @@ struct Search_options {
     int64_t samples;
     int32_t proportion;
     int64_t exact_seconds = 0; // the solver's -x
+    unsigned threads = 0;      // the solver's -j: threads of the exact phase, and at most as many for reading
+                               // and the check; 0 when not given (the phase on one thread, the passes on all)
 };
 
 // The figures of a search that the result reports beside the colouring and the clique.
@@ -665,6 +669,19 @@ static void raise_pending_signals() {
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// The limit of the parallel passes (reading, the check) for one call: threads=, or none when
+// not given; the limit before is restored when the call ends.
+class Pass_threads {
+  public:
+    explicit Pass_threads(unsigned most) : before_(pass_thread_limit(most)) {}
+    ~Pass_threads() { pass_thread_limit(before_); }
+    Pass_threads(const Pass_threads&) = delete;
+    Pass_threads& operator=(const Pass_threads&) = delete;
+
+  private:
+    unsigned before_;
+};
+
 // Runs one whole use of the shared state without the GIL: load, search, check, copy out. Sets
 // handler_failure to the exception of a Python signal handler that raised meanwhile.
 static std::optional<Call_failure> search_without_gil(const Graph_input& input, const Search_options& options,
@@ -686,12 +703,14 @@ static std::optional<Call_failure> search_without_gil(const Graph_input& input, 
     bms_count = 1;
     proportion = options.proportion;
     srandom(options.seed);
+    const Pass_threads pass_threads(options.threads);
     if (auto failure = load_graph(input, warnings)) return failure;
     const Signal_handler_turns handler_turns(main_thread);
     run_search(options.samples, options.time_limit, relay.sink());
     Phase_settings exact_settings;
     exact_settings.seconds = options.exact_seconds;
     exact_settings.seed = options.seed;
+    exact_settings.threads = std::max(1u, options.threads);
     const Exact_outcome exact =
         run_exact_phase(exact_settings, [&input] { return !check_incumbent(input).has_value(); });
     if (auto failure = check_incumbent(input)) return failure;
@@ -818,10 +837,14 @@ static PyObject* interrupted_type = nullptr;
 
 static Colour_result colour(const py::object& graph, const py::object& n, const py::object& base,
                             const py::object& seed, const py::object& time_limit, const py::object& samples,
-                            const py::object& proportion, const py::object& exact, const py::object& progress) {
+                            const py::object& proportion, const py::object& exact, const py::object& threads,
+                            const py::object& progress) {
     if (inside_call) throw std::runtime_error("sparsecol.colour cannot be called from its own progress callback");
     Search_options options = search_options(seed, time_limit, samples, proportion);
     options.exact_seconds = count_argument("exact", exact, "exact must not be negative: 0 runs no exact phase");
+    if (!threads.is_none())
+        options.threads = static_cast<unsigned>(bounded_argument(
+            "threads", threads, 1, 1024, "threads must lie in 1..1024: the threads of the exact phase"));
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
     const Graph_input input = graph_input(graph, n, base);
     Progress_relay relay(progress);
@@ -904,7 +927,7 @@ PYBIND11_MODULE(_sparsecol, m) {
 
     m.def("colour", &colour, py::arg("graph"), py::kw_only(), py::arg("n") = py::none(), py::arg("base") = py::none(),
           py::arg("seed") = 1, py::arg("time_limit") = 60, py::arg("samples") = 64, py::arg("proportion") = 100,
-          py::arg("exact") = 0, py::arg("progress") = py::none(),
+          py::arg("exact") = 0, py::arg("threads") = py::none(), py::arg("progress") = py::none(),
           R"(Colours a graph with as few colours as the solver finds; returns a Result.
 
 graph: a NetworkX graph (any hashable nodes; directed and multigraphs are coloured as the
@@ -917,6 +940,9 @@ seed, time_limit, samples, proportion: the solver's -s, -t (whole processor seco
   The same seed, graph and options make the same choices as the solver on the same file.
 exact: the solver's -x, whole processor seconds of the exact phase after a search that did not
   prove its colouring optimal (0: none); lower_bound on the result says what it proved.
+threads: the solver's -j, the threads of the exact phase (each within exact processor seconds of
+  its own), and at most as many for reading a file and the check; None (the default) runs the
+  phase on the calling thread, as -j 1 does, and the reading on every processor.
 progress: called with a Progress for every event that the solver's -v reports (the result's
   events keep them all).
 

@@ -169,6 +169,8 @@ REFUSED_CALLS = [
     (([[1, 2]],), {"n": 2, "time_limit": 0.5}, TypeError, "time_limit must be an integer, not float"),
     (([[1, 2]],), {"n": 2, "samples": 2**64}, ValueError, "samples must lie in 0..9223372036854775807"),
     (([[1, 2]],), {"n": 2, "proportion": 2**31}, ValueError, "proportion must lie in"),
+    (([[1, 2]],), {"n": 2, "threads": 0}, ValueError, "threads must lie in 1..1024"),
+    (([[1, 2]],), {"n": 2, "threads": 1.5}, TypeError, "threads must be an integer, not float"),
 ]
 
 
@@ -409,3 +411,42 @@ def test_exact_phase_proves_the_bound(name, chromatic):
     plain = sparsecol.colour(instance, seed=1, time_limit=0)
     assert plain.lower_bound == len(plain.clique) < chromatic
     assert not plain.optimal
+
+
+# threads= runs the exact phase on threads of its own (-j): the same bounds proved, the
+# colouring checked, the proof of the bound by whichever thread; threads=1 is the phase as
+# without it, choices and all.
+@pytest.mark.parametrize("name, chromatic", [("mycielski-4.col", 5), ("planted-4-colouring-40.col", 4)])
+def test_exact_phase_on_threads(name, chromatic):
+    instance = TEST_DATA / name
+    n, edges = instance_edges(instance)
+    for threads in (2, 4):
+        result = sparsecol.colour(instance, seed=1, time_limit=0, exact=10, threads=threads)
+        assert_proper(n, edges, result)
+        assert (result.colour_count, result.lower_bound, result.optimal) == (chromatic, chromatic, True)
+    one = sparsecol.colour(instance, seed=1, time_limit=0, exact=10, threads=1)
+    alone = sparsecol.colour(instance, seed=1, time_limit=0, exact=10)
+    assert one.colouring.tolist() == alone.colouring.tolist()
+    assert (one.colour_count, one.lower_bound) == (alone.colour_count, alone.lower_bound)
+
+
+# On threads of its own the phase gives Python's signal handlers their turns all the same (the
+# calling thread, which waits for the phase's threads, takes them), and a handler that raises
+# ends every thread's method.
+def test_a_signal_handler_ends_the_phase_on_threads():
+    n, edges = instance_edges(TEST_DATA / "queen-10-10.col")
+
+    def time_out(signum, frame):
+        raise TimeoutError("out of time")
+
+    previous = signal.signal(signal.SIGALRM, time_out)
+    try:
+        started = time.monotonic()
+        signal.setitimer(signal.ITIMER_REAL, 1.5)
+        with pytest.raises(TimeoutError, match="out of time") as caught:
+            sparsecol.colour(edges, n=n, time_limit=1, exact=60, seed=1, threads=3)
+        assert time.monotonic() - started < 2.5
+        assert_proper(n, edges, caught.value.result)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)

@@ -12,6 +12,7 @@
 #include "exact/exact_phase.h"
 #include "state/instance_reader.h"
 #include "state/messages.h"
+#include "state/parallel_scan.h"
 #include "state/shared_state.h"
 #include "state/solution_checker.h"
 #include "state/stop_flags.h"
@@ -76,6 +77,7 @@ static Phase_settings phase_settings(const Settings& settings) {
     phase.seed = settings.seed.value_or(1);
     phase.verbose = settings.verbose;
     phase.proof_file = settings.proof_file;
+    phase.threads = static_cast<unsigned>(settings.threads.value_or(1));
     return phase;
 }
 
@@ -89,6 +91,7 @@ static int run(int argc, char** argv) {
     }
     if (!solution_file_acceptable(settings) || !proof_files_acceptable(settings)) return 1;
     install_signal_handlers();
+    if (settings.threads) pass_thread_limit(static_cast<unsigned>(*settings.threads));
     build(settings.file);
     // Without a solution file of its own, a run whose standard output is lost has nothing left
     // to give; with one, the colouring is still worth the search.

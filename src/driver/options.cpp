@@ -45,14 +45,16 @@ static const Option_row option_table[] = {
      [](Settings& s, const char* value) { s.solution_file = value; }},
     {'P', "PROOF", "write the CNF and the DRAT proof of the query that proved the bound to PROOF.cnf, PROOF.drat",
      [](Settings& s, const char* value) { s.proof_file = value; }},
+    {'j', "N", "run the exact phase on N threads, reading and the check on at most N (default: 1 for the phase)",
+     [](Settings& s, const char* value) { s.threads = option_value(value); }},
     {'v', nullptr, "progress lines on standard error", [](Settings& s, const char*) { s.verbose = true; }},
     {'h', nullptr, "this synopsis (also --help)", [](Settings& s, const char*) { s.help = true; }},
 };
 
 // The options, one line each, for -h.
 static std::string synopsis() {
-    std::string text =
-        "sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-P PROOF] [-v]\n";
+    std::string text = "sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] [-P "
+                       "PROOF] [-j N] [-v]\n";
     for (const Option_row& row : option_table) {
         std::string option = std::string("  -") + row.letter;
         if (row.value_name) option += std::string(" ") + row.value_name;
@@ -100,6 +102,10 @@ bool parse_options(int argc, char** argv, Settings& settings) {
     }
     if (proportion == 0) {
         explain("-p must not be 0: the clique search tries one start per p remaining vertices");
+        return false;
+    }
+    if (settings.threads && *settings.threads < 1) {
+        explain("-j must be at least 1: it is the number of threads of the exact phase");
         return false;
     }
     if (settings.bms_ceiling < 0) {

@@ -42,10 +42,12 @@ static void set_phases(CaDiCaL::Solver& solver, int32_t k, const std::vector<int
 static constexpr int64_t build_block_literals = int64_t{1} << 16;
 
 Colouring_query::Colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed,
-                                 std::vector<int32_t> hint, const Query_evidence& evidence)
+                                 std::vector<int32_t> hint, const Query_evidence& evidence, int32_t configuration)
     : solver_(std::make_unique<CaDiCaL::Solver>()), encoding_(core, k, fixed), hint_(std::move(hint)),
       cnf_(evidence.cnf), vertices_(core.size()), k_(k), proof_(evidence.drat != nullptr) {
     CaDiCaL::Solver& solver = *solver_;
+    if (configuration % 2 == 1) solver.configure("unsat");
+    if (configuration != 0) solver.set("seed", configuration);
     solver.set("quiet", 1);
     if (evidence.drat) solver.trace_proof(evidence.drat, "proof");
     if (cnf_) write_cnf_header(cnf_, core, k, fixed.size());

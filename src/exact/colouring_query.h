@@ -37,11 +37,13 @@ struct Query_evidence {
 // large query never runs past a budget either: a query is first built (possibly over several
 // attempts), then solved. hint gives per core vertex a colour in 0..k-1 for the solver to try
 // first, or -1; empty for none. The evidence, when given, receives the CNF as it is built and the
-// proof as the solver goes. core must outlive the query.
+// proof as the solver goes. core must outlive the query. configuration 0 runs CaDiCaL as it
+// comes; another (a member of a portfolio on one query) seeds its solver with that number and,
+// when it is odd, tunes it for refutations (CaDiCaL's "unsat" configuration).
 class Colouring_query {
   public:
     Colouring_query(const Core_graph& core, int32_t k, const std::vector<int32_t>& fixed, std::vector<int32_t> hint,
-                    const Query_evidence& evidence = {});
+                    const Query_evidence& evidence = {}, int32_t configuration = 0);
     ~Colouring_query();
     Colouring_query(const Colouring_query&) = delete;
     Colouring_query& operator=(const Colouring_query&) = delete;

@@ -32,4 +32,5 @@ class Evolution_method : public Phase_method {
     std::optional<int32_t> unfit_;              // the K last left to the other methods
     int32_t current_k_ = 0;                     // the K of search_, 0 when none
     std::optional<Evolutionary_search> search_; // the population at current_k_
+    Memory_ticket memory_;                      // on a thread of the phase: the population's room
 };

@@ -1,5 +1,6 @@
 // The schedule of the exact phase: rounds over the methods, the time left at the start of a round
-// shared by weight among those that want it.
+// shared by weight among those that want it. On a thread of the phase, the thread takes in the
+// shared bounds before each round and each attempt.
 #include "exact/exact_phase.h"
 
 #include "state/shared_state.h"
@@ -46,9 +47,11 @@ static std::vector<double> shares_of_wanting(const std::vector<Phase_method*>& m
 
 void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods, Phase_budget& budget) {
     for (bool attempted = true; attempted && !state.settled() && !budget.exhausted();) {
+        state.sync();
         const std::vector<double> share = shares_of_wanting(methods, state, budget.seconds_left());
         attempted = false;
         for (std::size_t i = 0; i < methods.size() && !state.settled() && !budget.exhausted(); ++i) {
+            state.sync();
             if (!(share[i] > 0) || !methods[i]->next_target(state, share[i])) continue;
             methods[i]->attempt(state, Phase_budget(std::min(share[i], budget.seconds_left())));
             attempted = true;
@@ -57,5 +60,5 @@ void run_schedule(Phase_state& state, const std::vector<Phase_method*>& methods,
 }
 
 bool Phase_state::settled() const {
-    return best_color_num <= static_cast<uint64_t>(bound.value);
+    return colours() <= static_cast<uint64_t>(bound.value);
 }

@@ -3,6 +3,7 @@
 // the check fails.
 #include "exact/incumbent.h"
 
+#include "exact/phase_budget.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool commit_checked_colouring(const std::vector<int32_t>& colour, const Incumben
     best_vertex_color.swap(previous);
     const uint64_t previous_colours = best_color_num;
     best_color_num = colours;
-    const double found = seconds_since_start();
+    const double found = phase_seconds();
     errno = 0;
     const std::optional<bool> proper = check();
     if (proper && *proper) {

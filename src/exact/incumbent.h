@@ -13,7 +13,7 @@
 using Incumbent_check = std::function<std::optional<bool>()>;
 
 // Makes colour the incumbent when it uses fewer colours than the incumbent and the check passes
-// on it; then best_time is seconds_since_start() as read just before the check, as for a
+// on it; then best_time is phase_seconds() as read just before the check, as for a
 // colouring of the search. colour has
 // n+1 slots, slot 0 unused, and gives each vertex 1..n a colour 0, 1, .... Otherwise the
 // incumbent stays as it was. Returns whether colour became the incumbent; when the check could

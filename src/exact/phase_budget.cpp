@@ -1,16 +1,60 @@
+// The phase's budget and its clock. Reads the search's clock (through seconds_since_start) on
+// the search's thread, and only the thread's own processor clock on a thread of the phase.
+// Each test of a budget on the search's thread gives a host its turn (stop_requested).
 #include "exact/phase_budget.h"
 
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
-Phase_budget::Phase_budget(double seconds) : end_(seconds_since_start() + seconds) {}
+#include <ctime>
+
+static thread_local Phase_thread_clock* thread_clock = nullptr;
+
+void use_phase_thread_clock(Phase_thread_clock* clock) {
+    thread_clock = clock;
+}
+
+Phase_thread_clock* phase_thread_clock() {
+    return thread_clock;
+}
+
+double thread_processor_seconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double phase_seconds() {
+    if (!thread_clock) return seconds_since_start();
+    return thread_clock->start + (thread_processor_seconds() - thread_clock->thread_start);
+}
+
+double phase_progress_seconds() {
+    if (!thread_clock) return progress_seconds_since_start();
+    return phase_seconds();
+}
+
+Phase_budget::Phase_budget(double seconds, bool interruptible)
+    : end_(phase_seconds() + seconds), interruptible_(interruptible) {}
+
+// On the search's thread the host has its turn at the test (stop_requested); the phase's own
+// threads read the flag alone, the thread that waits for them giving the host its turns.
+bool Phase_budget::interrupted() const {
+    return interruptible_ && thread_clock && thread_clock->news &&
+           thread_clock->news->load(std::memory_order_relaxed) != thread_clock->seen;
+}
+
+bool Phase_budget::stopped() const {
+    if (!thread_clock) return stop_requested();
+    return search_stop_requested || interrupted();
+}
 
 bool Phase_budget::exhausted() const {
-    return stop_requested() || !(seconds_since_start() < end_);
+    return stopped() || !(phase_seconds() < end_);
 }
 
 double Phase_budget::seconds_left() const {
-    if (stop_requested()) return 0;
-    const double left = end_ - seconds_since_start();
+    if (stopped()) return 0;
+    const double left = end_ - phase_seconds();
     return left > 0 ? left : 0;
 }

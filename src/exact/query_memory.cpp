@@ -17,10 +17,15 @@ uint64_t query_bytes(int64_t n, int64_t m, int32_t k) {
     return static_cast<uint64_t>(size.literals) * query_bytes_per_literal + query_fixed_bytes;
 }
 
-std::optional<std::string> query_shortfall(int64_t n, int64_t m, int32_t k) {
+std::optional<std::string> query_numbering_shortfall(int64_t n, int64_t m, int32_t k) {
     const Encoding_size size = encoding_size(n, m, k);
     if (size.variables >= INT_MAX)
         return std::to_string(size.variables) + " variables, more than the solver can number";
+    return std::nullopt;
+}
+
+std::optional<std::string> query_shortfall(int64_t n, int64_t m, int32_t k) {
+    if (auto numbering = query_numbering_shortfall(n, m, k)) return numbering;
     const uint64_t need = query_bytes(n, m, k);
     const Memory_room room = measure_memory_room();
     if (need <= room.bytes) return std::nullopt;

@@ -3,7 +3,7 @@
 // memory, encode it with the clique's vertices in the core fixed to the first colours (or take
 // the live query of that K and core), add what is left of the encoding and solve within the
 // budget, and act on the answer; a denser core that is colourable leads on to the next core.
-// Reads the clock (through seconds_since_start) once before each query is begun or resumed,
+// Reads the phase's clock (phase_seconds) once before each query is begun or resumed,
 // once before and once after adding to its encoding when some is left, once after it ran, and
 // once more after a denser core proved colourable, besides the budget's own tests.
 #include "exact/sat_method.h"
@@ -12,6 +12,7 @@
 #include "state/shared_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -48,11 +49,12 @@ void Sat_history::drop_stale(int64_t bound, uint64_t colours) {
 }
 
 // The degree of the core that the lower end asks about at k after the d-core (d above the
-// degeneracy: none yet): the largest degree below d whose core has at least twice the vertices of
-// the d-core; k (the k-core) when there is none or that core has more than half the k-core's
-// vertices, since a query on it would take nearly as long as on the k-core.
-static int32_t core_degree_after(const Core_sizes& cores, int32_t d, int32_t k) {
-    const int64_t least = 2 * cores.vertices_of(d);
+// degeneracy: none yet): the largest degree below d whose core has at least `growth` (twice, on
+// the search's thread) times the vertices of the d-core; k (the k-core) when there is none or
+// that core has more than half the k-core's vertices, since a query on it would take nearly as
+// long as on the k-core.
+static int32_t core_degree_after(const Core_sizes& cores, int32_t d, int32_t k, double growth = 2) {
+    const auto least = static_cast<int64_t>(std::ceil(growth * static_cast<double>(cores.vertices_of(d))));
     for (int32_t e = std::min(d - 1, cores.degeneracy()); e > k; --e)
         if (cores.vertices_of(e) >= least) return 2 * cores.vertices_of(e) <= cores.vertices_of(k) ? e : k;
     return k;
@@ -65,8 +67,19 @@ const Core_sizes& Sat_method::cores(const Phase_state& state) const {
 
 int32_t Sat_method::query_degree(const Phase_state& state, int32_t k) const {
     if (end_ == End::upper) return k;
-    if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) return found->second;
-    return core_degree_after(cores(state), cores(state).degeneracy() + 1, k);
+    int32_t degree = 0;
+    if (const auto found = history_.lower_degree.find(k); found != history_.lower_degree.end()) {
+        degree = found->second;
+    } else {
+        degree = core_degree_after(cores(state), cores(state).degeneracy() + 1, k, variant_.core_growth);
+        for (int32_t step = 0; step < variant_.core_step && degree > k; ++step)
+            degree = core_degree_after(cores(state), degree, k, variant_.core_growth);
+    }
+    if (!state.board || degree == k) return degree;
+    const int32_t colourable = state.board->colourable_core(k);
+    return colourable != 0 && degree >= colourable
+               ? core_degree_after(cores(state), colourable, k, variant_.core_growth)
+               : degree;
 }
 
 Sat_method::Encoding_work Sat_method::encoding_work(const Phase_state& state, int32_t k) const {
@@ -83,7 +96,7 @@ double Sat_method::usable_seconds(const Phase_state& state, int32_t k, double sh
     if (!history_.rate.measured()) return share;
     const Encoding_work work = encoding_work(state, k);
     const double pass = pass_per_build * history_.rate.seconds_for(work.total);
-    const double usable = std::min(share, state.phase_end - seconds_since_start() - pass);
+    const double usable = std::min(share, state.phase_end - phase_seconds() - pass);
     return history_.rate.seconds_for(work.left) <= usable ? usable : 0;
 }
 
@@ -94,10 +107,12 @@ double Sat_method::weight() const {
 
 std::optional<int32_t> Sat_method::next_target(const Phase_state& state, double share) const {
     const auto bound = static_cast<int32_t>(state.bound.value);
-    const auto colours = static_cast<int32_t>(best_color_num);
+    const auto colours = static_cast<int32_t>(state.colours());
     std::optional<int32_t> k;
-    if (end_ == End::lower && bound < colours) k = bound;
-    if (end_ == End::upper && colours - 1 > bound) k = colours - 1;
+    if (end_ == End::lower && bound + variant_.offset < colours) k = bound + variant_.offset;
+    if (end_ == End::lower && !k && bound < colours) k = bound; // nothing left above L: L itself
+    if (end_ == End::upper && (colours - 1 > bound || (variant_.upper_at_bound && colours - 1 == bound)))
+        k = colours - 1;
     if (k && (*k < 1 || history_.unfit.contains(*k))) k.reset();
     if (k && history_.rate.measured() && !(usable_seconds(state, *k, share) > 0)) k.reset();
     return k;
@@ -120,14 +135,16 @@ static std::vector<int32_t> fixed_vertices(const Peeled_core& peeled, const std:
 // only to a query on the k-core, where it finds colourings sooner (cit-hepth, K = 23: 4.7 s
 // against 24 s); on a denser core, whose colouring only leads on to the next core, it slows the
 // solver (soc-twitch-de's 43-core, K = 21: 4.8 s against 0.5 s).
-static std::vector<int32_t> incumbent_hint(const Peeled_core& peeled, const std::vector<int32_t>& fixed, int32_t k) {
+static std::vector<int32_t> incumbent_hint(const Phase_state& state, const Peeled_core& peeled,
+                                           const std::vector<int32_t>& fixed, int32_t k) {
     const Core_graph& core = peeled.core;
-    std::vector<int64_t> class_size(best_color_num, 0);
-    for (const int32_t v : core.vertex) ++class_size[static_cast<std::size_t>(best_vertex_color[v])];
-    std::vector<int32_t> renumbered(best_color_num, -1);
+    const std::vector<int32_t>& incumbent = state.incumbent();
+    std::vector<int64_t> class_size(state.colours(), 0);
+    for (const int32_t v : core.vertex) ++class_size[static_cast<std::size_t>(incumbent[v])];
+    std::vector<int32_t> renumbered(state.colours(), -1);
     int32_t next = 0;
-    for (const int32_t v : fixed) renumbered[static_cast<std::size_t>(best_vertex_color[core.vertex[v]])] = next++;
-    std::vector<int32_t> by_size(best_color_num);
+    for (const int32_t v : fixed) renumbered[static_cast<std::size_t>(incumbent[core.vertex[v]])] = next++;
+    std::vector<int32_t> by_size(state.colours());
     std::iota(by_size.begin(), by_size.end(), 0);
     std::stable_sort(by_size.begin(), by_size.end(),
                      [&](int32_t a, int32_t b) { return class_size[a] > class_size[b]; });
@@ -135,7 +152,7 @@ static std::vector<int32_t> incumbent_hint(const Peeled_core& peeled, const std:
         if (renumbered[c] < 0) renumbered[c] = next++;
     std::vector<int32_t> hint(static_cast<std::size_t>(core.size()));
     for (int32_t v = 0; v < core.size(); ++v) {
-        const int32_t c = renumbered[static_cast<std::size_t>(best_vertex_color[core.vertex[v]])];
+        const int32_t c = renumbered[static_cast<std::size_t>(incumbent[core.vertex[v]])];
         hint[v] = c < k ? c : -1;
     }
     return hint;
@@ -153,25 +170,27 @@ static const char* answer_name(Query_answer answer) {
 }
 
 // The query's core is named by its degree when it is denser than the k-core.
-static void say_query(int32_t k, int32_t degree, const Core_graph& core, const std::string& what) {
-    std::cerr << "c exact query " << k << " colours: ";
-    if (degree > k) std::cerr << degree << "-";
-    std::cerr << "core " << core.size() << " vertices " << core.edge_count() << " edges, " << what << std::endl;
+static void say_query(const Phase_state& state, int32_t k, int32_t degree, const Core_graph& core,
+                      const std::string& what) {
+    std::ostringstream line;
+    line << "c exact query " << k << " colours: ";
+    if (degree > k) line << degree << "-";
+    line << "core " << core.size() << " vertices " << core.edge_count() << " edges, " << what;
+    state.say(line.str());
 }
 
 // Opens the proof files for one query; null, with state.proof_failed set, when they cannot be opened.
 static std::unique_ptr<Proof_files> open_proof(Phase_state& state) {
-    if (state.proof_file.empty() || state.proof_failed) return nullptr;
+    if (state.proof_file.empty() || state.proof_has_failed()) return nullptr;
     auto files = std::make_unique<Proof_files>(state.proof_file);
     if (files->open()) return files;
-    state.proof_failed = true;
+    state.proof_failure();
     return nullptr;
 }
 
 // The core of that degree (at least K) has no K-colouring: the bound becomes K+1.
 static void raise_bound(Phase_state& state, int32_t k, int32_t degree, const Core_graph& core, Proof_files* proof) {
-    state.bound = {k + 1, k, core.size(), core.edge_count(), degree};
-    if (proof && !proof->keep()) state.proof_failed = true;
+    state.raise_bound({k + 1, k, core.size(), core.edge_count(), degree}, proof);
 }
 
 // The query has answered: its solver goes first, then its proof files are kept when it refuted k
@@ -184,23 +203,44 @@ static void end_query(Phase_state& state, int32_t k, Live_query& answered, Query
 }
 
 // The query's line under -v.
+// An attempt that news from another thread ended (-j) says so in place of the budget.
 static void say_answer(const Phase_state& state, int32_t k, const Live_query& live, Query_answer answer,
-                       double seconds) {
+                       bool interrupted, double seconds) {
     if (!state.verbose) return;
     std::ostringstream what;
-    if (live.query->built())
+    const char* cause = interrupted ? "another thread moved a bound" : "budget used up";
+    if (live.query->built() && (answer != Query_answer::unknown || !interrupted))
         what << answer_name(answer);
+    else if (live.query->built())
+        what << "unknown (" << cause << ")";
     else
-        what << "unknown (budget used up while building: " << live.query->literals_added() << " of "
+        what << "unknown (" << cause << " while building: " << live.query->literals_added() << " of "
              << live.query->literals_total() << " literals added)";
     what << ", time " << seconds;
-    say_query(k, live.degree, live.peeled.core, what.str());
+    say_query(state, k, live.degree, live.peeled.core, what.str());
 }
 
 bool Sat_method::skipped(const Phase_state& state, int32_t k, int32_t degree, const Core_graph& core,
                          const std::string& why) {
     history_.unfit.insert(k);
-    if (state.verbose) say_query(k, degree, core, "skipped: " + why);
+    if (state.verbose) say_query(state, k, degree, core, "skipped: " + why);
+    return false;
+}
+
+bool Sat_method::reserve_room(Phase_state& state, int32_t k, int32_t degree, const Core_graph& core, uint64_t need,
+                              Memory_ticket& ticket) {
+    Room_grant grant = state.board->reserve(need);
+    if (grant.answer == Room_answer::refused && !history_.live.empty()) {
+        history_.live.clear();
+        grant = state.board->reserve(need);
+    }
+    if (grant.answer == Room_answer::granted) {
+        if (grant.waited && state.verbose) say_query(state, k, degree, core, "waited for memory: " + grant.why);
+        ticket = std::move(grant.ticket);
+        return true;
+    }
+    if (grant.answer == Room_answer::refused) return skipped(state, k, degree, core, grant.why);
+    if (state.verbose) say_query(state, k, degree, core, "waits for memory: " + grant.why);
     return false;
 }
 
@@ -208,25 +248,37 @@ Live_query* Sat_method::live_query(Phase_state& state, int32_t k, int32_t degree
     if (const auto found = history_.live.find({k, degree}); found != history_.live.end()) return &found->second;
     Peeled_core peeled = k_core(state.graph, degree);
     const Core_graph& core = peeled.core;
-    auto shortfall = query_shortfall(core.size(), core.edge_count(), k);
-    if (shortfall && !history_.live.empty()) {
-        history_.live.clear();
-        shortfall = query_shortfall(core.size(), core.edge_count(), k);
-    }
-    if (shortfall) {
-        skipped(state, k, degree, core, *shortfall);
-        return nullptr;
+    Memory_ticket memory;
+    if (state.board) {
+        if (const auto numbering = query_numbering_shortfall(core.size(), core.edge_count(), k)) {
+            skipped(state, k, degree, core, *numbering);
+            return nullptr;
+        }
+        if (!reserve_room(state, k, degree, core, query_bytes(core.size(), core.edge_count(), k), memory))
+            return nullptr;
+    } else {
+        auto shortfall = query_shortfall(core.size(), core.edge_count(), k);
+        if (shortfall && !history_.live.empty()) {
+            history_.live.clear();
+            shortfall = query_shortfall(core.size(), core.edge_count(), k);
+        }
+        if (shortfall) {
+            skipped(state, k, degree, core, *shortfall);
+            return nullptr;
+        }
     }
     // In place first: the query refers to its core, which must not move.
     Live_query& live =
-        history_.live.emplace(std::pair{k, degree}, Live_query{degree, std::move(peeled), nullptr, nullptr})
+        history_.live
+            .emplace(std::pair{k, degree}, Live_query{degree, std::move(peeled), nullptr, nullptr, std::move(memory)})
             .first->second;
     live.proof = open_proof(state);
     const std::vector<int32_t> fixed = fixed_vertices(live.peeled, state.clique, state.graph.size());
     try {
         live.query = std::make_unique<Colouring_query>(
-            live.peeled.core, k, fixed, degree == k ? incumbent_hint(live.peeled, fixed, k) : std::vector<int32_t>{},
-            live.proof ? live.proof->evidence() : Query_evidence{});
+            live.peeled.core, k, fixed,
+            degree == k ? incumbent_hint(state, live.peeled, fixed, k) : std::vector<int32_t>{},
+            live.proof ? live.proof->evidence() : Query_evidence{}, variant_.solver);
     } catch (const std::bad_alloc&) {
         const Core_graph unbuilt = std::move(live.peeled.core);
         history_.live.erase({k, degree});
@@ -239,15 +291,15 @@ Live_query* Sat_method::live_query(Phase_state& state, int32_t k, int32_t degree
 void Sat_method::build(Colouring_query& query, const Phase_budget& budget) {
     if (query.built()) return;
     const int64_t before = query.literals_added();
-    const double start = seconds_since_start();
+    const double start = phase_seconds();
     query.build(budget);
-    history_.rate.add(query.literals_added() - before, seconds_since_start() - start);
+    history_.rate.add(query.literals_added() - before, phase_seconds() - start);
 }
 
 std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, const Phase_budget& budget) {
     const int32_t degree = query_degree(state, k);
     const Phase_budget own(usable_seconds(state, k, budget.seconds_left()));
-    const double start = seconds_since_start();
+    const double start = phase_seconds();
     Live_query* live = live_query(state, k, degree);
     if (!live) return false;
     Query_result result;
@@ -260,7 +312,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
         history_.live.erase({k, degree});
         return skipped(state, k, degree, core, "out of memory");
     }
-    say_answer(state, k, *live, result.answer, seconds_since_start() - start);
+    say_answer(state, k, *live, result.answer, own.interrupted(), phase_seconds() - start);
     if (result.answer == Query_answer::unknown) return false;
     Live_query answered = std::move(*live);
     history_.live.erase({k, degree});
@@ -270,7 +322,8 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
         return true;
     }
     if (degree > k) {
-        history_.lower_degree[k] = core_degree_after(cores(state), degree, k);
+        history_.lower_degree[k] = core_degree_after(cores(state), degree, k, variant_.core_growth);
+        if (state.board) state.board->colourable_core_found(k, degree);
         return std::nullopt;
     }
     // A colouring that the check refuses ends the asking of this K.
@@ -280,7 +333,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
 }
 
 bool Sat_method::settle(Phase_state& state, int32_t k, const Phase_budget& budget) {
-    history_.drop_stale(state.bound.value, best_color_num);
+    history_.drop_stale(state.bound.value, state.colours());
     for (;;) {
         if (const std::optional<bool> settled = attempt_on_core(state, k, budget)) return *settled;
         // A denser core proved colourable: on to the next one, when what is left can build it.

@@ -22,6 +22,7 @@ struct Live_query {
     Peeled_core peeled;
     std::unique_ptr<Proof_files> proof;
     std::unique_ptr<Colouring_query> query;
+    Memory_ticket memory; // on a thread of the phase: the query's room, while it lives
 };
 
 // The speed at which the queries of a phase were built: the literals added and the processor
@@ -73,10 +74,31 @@ struct Sat_history {
 // passes over all the query's clauses, which the terminator cannot cut short, so that the phase
 // holds its budget. A query whose estimated memory exceeds the room left (once the other live
 // queries are dropped) is skipped, and its K is not tried again.
+//
+// On a thread of the phase (-j N) a lower end may be a variant: it asks K = L + offset (L once
+// that reaches C), so that threads ask several K at once (a refutation of L + offset proves
+// L + offset + 1), and its
+// solver runs in another configuration (a portfolio on one query). An upper end on a thread of
+// its own goes on asking K = C-1 on the K-core when C-1 reaches L, while the lower ends walk the
+// denser cores at that K.
+//
+// Each lower end, on threads, also starts a K core_step cores further along its way from the
+// innermost core to the K-core, and may take smaller steps along it (core_growth), so that the
+// threads ask several cores at once; a core found K-colourable by any thread is passed over by
+// all, with every denser one.
+struct Sat_variant {
+    int32_t offset = 0;          // the lower end asks K = L + offset
+    int32_t solver = 0;          // the solver's configuration (Colouring_query): 0 is CaDiCaL's default
+    int32_t core_step = 0;       // the lower end's first core at a K: this many cores after the innermost
+    double core_growth = 2;      // each core it asks has at least this many times the vertices of the last
+    bool upper_at_bound = false; // the upper end asks K = C-1 also when it is L (a thread of its own)
+};
+
 class Sat_method : public Phase_method {
   public:
     enum class End { lower, upper };
-    Sat_method(End end, Sat_history& history) : end_(end), history_(history) {}
+    Sat_method(End end, Sat_history& history, Sat_variant variant = {})
+        : end_(end), history_(history), variant_(variant) {}
 
     std::optional<int32_t> next_target(const Phase_state& state, double share) const override;
     // Settles one K after another within budget; returns whether it settled the first.
@@ -119,6 +141,13 @@ class Sat_method : public Phase_method {
     // Adds what is left of query's encoding within budget, counting the time in the build rate.
     void build(Colouring_query& query, const Phase_budget& budget);
 
+    // The room of a query of need bytes on a thread of the phase, the thread's other live
+    // queries dropped when they stand in its way; false, with the reason in why (and k marked
+    // unfit when the room can never hold it), when it has none.
+    bool reserve_room(Phase_state& state, int32_t k, int32_t degree, const Core_graph& core, uint64_t need,
+                      Memory_ticket& ticket);
+
     End end_;
     Sat_history& history_;
+    Sat_variant variant_;
 };

@@ -1,16 +1,16 @@
 // One attempt of the tabu method: peel the K-core, check the tables' memory against the room,
 // search in rounds, and on success colour back, commit and go on with K-1. Reads the clock
-// (through seconds_since_start) once per attempt and K besides the budget's own tests, with or
-// without -v: the end of the turn that -v reports is read through progress_seconds_since_start.
+// (phase_seconds: seconds_since_start on the search's thread) once per attempt and K besides
+// the budget's own tests, with or without -v: the end of the turn that -v reports is read
+// through phase_progress_seconds (progress_seconds_since_start on the search's thread).
 #include "exact/tabu_method.h"
 
 #include "exact/core_peeling.h"
 #include "exact/tabu_search.h"
-#include "state/memory_admission.h"
 #include "state/shared_state.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 // The length of the first round at a K, in processor seconds; later rounds grow from it.
 static constexpr double first_round_seconds = 1;
@@ -20,38 +20,46 @@ static constexpr double first_round_seconds = 1;
 static constexpr double first_slice_per_cell = 1e-3;
 
 std::optional<int32_t> Tabu_method::next_target(const Phase_state& state, double) const {
-    const auto colours = static_cast<int32_t>(best_color_num);
+    const auto colours = static_cast<int32_t>(state.colours());
     const int32_t k = colours - 1;
     if (k < 1 || k < state.bound.value || k == unfit_) return std::nullopt;
     return k;
 }
 
 // The incumbent's colours on the core's vertices.
-static std::vector<int32_t> incumbent_on(const Core_graph& core) {
+static std::vector<int32_t> incumbent_on(const Phase_state& state, const Core_graph& core) {
     std::vector<int32_t> colour(static_cast<std::size_t>(core.size()));
-    for (int32_t i = 0; i < core.size(); ++i) colour[i] = static_cast<int32_t>(best_vertex_color[core.vertex[i]]);
+    for (int32_t i = 0; i < core.size(); ++i) colour[i] = static_cast<int32_t>(state.incumbent()[core.vertex[i]]);
     return colour;
 }
 
-static void say_search(int32_t k, const Core_graph& core, const char* what, uint64_t iterations, double seconds) {
-    std::cerr << "c exact tabu " << k << " colours: core " << core.size() << " vertices " << core.edge_count()
-              << " edges, " << what << ", iterations " << iterations << ", time " << seconds << std::endl;
+static void say_search(const Phase_state& state, int32_t k, const Core_graph& core, const std::string& what,
+                       uint64_t iterations, double seconds) {
+    std::ostringstream line;
+    line << "c exact tabu " << k << " colours: core " << core.size() << " vertices " << core.edge_count() << " edges, "
+         << what << ", iterations " << iterations << ", time " << seconds;
+    state.say(line.str());
 }
 
 bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budget) {
     const Peeled_core peeled = k_core(state.graph, k);
-    if (tabu_search_bytes(peeled.core.size(), k) > measure_memory_room().bytes) {
-        unfit_ = k;
-        if (state.verbose) say_search(k, peeled.core, "skipped: tables exceed the memory left", 0, 0);
+    const Room_grant room = state.admit_tables(tabu_search_bytes(peeled.core.size(), k));
+    if (room.answer != Room_answer::granted) {
+        if (room.answer == Room_answer::refused) unfit_ = k;
+        if (state.verbose)
+            say_search(state, k, peeled.core,
+                       room.answer == Room_answer::refused ? "skipped: tables exceed the memory left"
+                                                           : "waits for memory: " + room.why,
+                       0, 0);
         return false;
     }
     if (current_k_ != k) {
-        current_ = colouring_with_class_dissolved(peeled.core, incumbent_on(peeled.core), k + 1);
+        current_ = colouring_with_class_dissolved(peeled.core, incumbent_on(state, peeled.core), k + 1);
         current_k_ = k;
         rounds_ = 0;
         iterations_ = 0;
     }
-    const double start = seconds_since_start();
+    const double start = phase_seconds();
     bool found = false;
     while (!found && !budget.exhausted()) {
         const Phase_budget round(first_round_seconds *
@@ -65,8 +73,8 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
         found = outcome.found;
     }
     if (state.verbose)
-        say_search(k, peeled.core, found ? "coloured" : "unknown (budget used up)", iterations_,
-                   progress_seconds_since_start() - start);
+        say_search(state, k, peeled.core, found ? "coloured" : "unknown (budget used up)", iterations_,
+                   phase_progress_seconds() - start);
     if (!found) return false;
     current_k_ = 0;
     if (state.commit(colour_back(state.graph, peeled, current_), "tabu")) return true;
@@ -76,7 +84,7 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
 
 bool Tabu_method::attempt(Phase_state& state, const Phase_budget& budget) {
     if (attempts_ == 0) {
-        const auto colours = static_cast<double>(best_color_num);
+        const auto colours = static_cast<double>(state.colours());
         slice_ = std::min(slice_, first_slice_per_cell * static_cast<double>(state.graph.size()) * colours);
     }
     ++attempts_;

@@ -262,12 +262,20 @@ class Section_scan {
 
 } // namespace
 
+// The limit of pass_thread_limit, 0 for none.
+static std::atomic<unsigned> thread_limit = 0;
+
+unsigned pass_thread_limit(unsigned most) {
+    return thread_limit.exchange(most);
+}
+
 unsigned machine_threads() {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         threads = std::min(threads, static_cast<unsigned>(CPU_COUNT(&set)));
+    if (const unsigned limit = thread_limit.load(); limit != 0) threads = std::min(threads, limit);
     return std::max(1u, threads);
 }
 

@@ -56,8 +56,13 @@ template <class T> class Page_array {
     T* data_;
 };
 
-// The processors this process may run on, by the machine and by its affinity mask; at least 1.
+// The processors this process may run on, by the machine and by its affinity mask, and no more
+// than the limit of pass_thread_limit; at least 1.
 unsigned machine_threads();
+
+// Sets the most threads that a pass of this process takes when its shape leaves the choice to
+// the machine (-j); 0, the start, for no limit but the machine's. Returns the limit before.
+unsigned pass_thread_limit(unsigned most);
 
 // The shape in which a section of the given length is read: no field left at 0.
 Scan_shape resolved_shape(const Scan_shape& shape, uint64_t section_bytes);

@@ -1,7 +1,7 @@
 // The signal flags, both clear until a run sets them, and the host's turn at their test.
 #include "state/stop_flags.h"
 
-volatile std::sig_atomic_t search_stop_requested = 0;
+std::atomic<std::sig_atomic_t> search_stop_requested = 0;
 volatile std::sig_atomic_t search_has_colouring = 0;
 void (*stop_poll)() = nullptr;
 

@@ -3,11 +3,14 @@
 // no handler can interfere, and only read elsewhere.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 
 // Set (by a signal handler) to end the search at the end of the current iteration, exactly as the
-// time limit would; the exact phase reads it as the end of its budget. Cleared only between runs.
-extern volatile std::sig_atomic_t search_stop_requested;
+// time limit would; the exact phase reads it as the end of its budget, on each of its threads
+// (hence an atomic, lock-free and so safe in a handler). Cleared only between runs.
+extern std::atomic<std::sig_atomic_t> search_stop_requested;
+static_assert(std::atomic<std::sig_atomic_t>::is_always_lock_free);
 
 // Set once the search holds a colouring to report: from the end of the first colouring pass that
 // commits one, and by the driver when the search has returned. Before, a signal handler may end

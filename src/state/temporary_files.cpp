@@ -1,15 +1,21 @@
-// The record of temporary files: a few fixed slots, so that a signal handler can walk them
-// without allocating. A slot's path is written before the slot is marked in use, and the
-// mark is cleared before the path is reused.
+// The record of temporary files: fixed slots, so that a signal handler can walk them without
+// allocating. A slot's path is written before the slot is marked in use, and the mark is
+// cleared before the path is reused. The threads of the exact phase keep and forget files at
+// the same time (each query's proof files), so taking and freeing a slot goes through
+// slot_lock; the handler only reads.
 #include "state/temporary_files.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <unistd.h>
 
-static constexpr int slot_count = 4;
+// The copy of a stream, a solution file being written, and two proof files for each of the
+// queries that the exact phase's threads keep at once.
+static constexpr int slot_count = 64;
+static std::mutex slot_lock;
 static char slot_path[slot_count][PATH_MAX];
 static volatile std::sig_atomic_t slot_used[slot_count];
 
@@ -17,6 +23,7 @@ int keep_temporary(const char* path) {
     static const bool registered = std::atexit(remove_temporaries) == 0;
     (void)registered;
     if (std::strlen(path) >= PATH_MAX) return -1;
+    const std::lock_guard<std::mutex> held(slot_lock);
     for (int slot = 0; slot < slot_count; ++slot) {
         if (slot_used[slot]) continue;
         std::strcpy(slot_path[slot], path);
@@ -27,6 +34,7 @@ int keep_temporary(const char* path) {
 }
 
 void forget_temporary(int slot) {
+    const std::lock_guard<std::mutex> held(slot_lock);
     if (slot >= 0 && slot < slot_count) slot_used[slot] = 0;
 }
 

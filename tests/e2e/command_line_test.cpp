@@ -66,11 +66,11 @@ TEST(Options, HelpWritesTheSynopsisOnStandardError) {
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(
             run.err.starts_with("sparsecol -f FILE [-s SEED] [-t SECONDS] [-x SECONDS] [-b COUNT] [-p P] [-o SOLUTION] "
-                                "[-P PROOF] [-v]\n"))
+                                "[-P PROOF] [-j N] [-v]\n"))
             << run.err;
         for (const char* option :
              {"\n  -f FILE ", "\n  -s SEED ", "\n  -t SECONDS ", "\n  -x SECONDS ", "\n  -b COUNT ", "\n  -p P ",
-              "\n  -o SOLUTION ", "\n  -P PROOF ", "\n  -v ", "\n  -h "})
+              "\n  -o SOLUTION ", "\n  -P PROOF ", "\n  -j N ", "\n  -v ", "\n  -h "})
             EXPECT_TRUE(contains(run.err, option)) << option;
     }
 }
@@ -94,6 +94,10 @@ TEST(Options, CommandLinesThatCannotRunPrintUsageOnly) {
         {{"-b", "-1"}, "-b must not be negative"},
         {{"-b", "4294967295"}, "-b must not be negative"}, // low 32 bits: -1
         {{"-b", "2147483648"}, "-b must not be negative"}, // low 32 bits: -2147483648
+        {{"-j", "0"}, "-j must be at least 1"},
+        {{"-j", "abc"}, "-j must be at least 1"},        // not a number: 0
+        {{"-j", "4294967295"}, "-j must be at least 1"}, // low 32 bits: -1
+        {{"-j"}, "option requires an argument -- 'j'"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));
@@ -116,6 +120,7 @@ TEST(Options, CommandLinesThatRun) {
         {"-f", "/no/such/file", "-f", triangle}, // the last -f counts
         {"extra", "-f", triangle, "words"},      // arguments that are not options are ignored
         {"-s", "abc", "-t", "0", "-f", triangle},
+        {"-j", "0", "-j", "3", "-f", triangle}, // the last -j counts
     };
     for (const std::vector<std::string>& args : rows) {
         SCOPED_TRACE(testing::PrintToString(args));
