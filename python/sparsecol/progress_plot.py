@@ -21,6 +21,11 @@ PHASE_ATTEMPT = re.compile(r"c exact (query|tabu|evolution) (\d+) colours: (?:\d
 ATTEMPT_SECONDS = re.compile(r".*, time (\S+)")
 PHASE_COLOURING = re.compile(r"c exact time (\S+) (\w+) coloured: colours (\d+) bound (-?\d+)")
 PHASE_REFUSAL = re.compile(r"c exact \w+ colouring refused by the check")
+# The phase's start on the run's clock, its threads' prefix, and the lines that tell of the phase
+# without a step to draw (its threads and their roles, its end, a colouring left to check later).
+PHASE_START = re.compile(r"c exact phase started: time (\S+)")
+THREAD_LINE = re.compile(r"c exact thread (\d+) (.+)")
+PHASE_NOTE = re.compile(r"c exact (?:phase ended: .+|phase on \d+ threads.*|\w+ colouring not checked: .+)")
 
 PICTURE_FORMATS = (".png", ".svg")
 
@@ -51,7 +56,27 @@ def parse_progress(text):
 def phase_line(line):
     """One line of the exact phase as an object: an attempt (method, target, outcome, seconds),
     a colouring (method, time, colours, bound) or a refusal of one by the check; None when it
-    does not read."""
+    does not read. On several threads a line names its thread ("c exact thread N ..."): it is read
+    as the same line without that, with the thread's number as its thread; on one thread, thread
+    is None. The phase's start, and lines with nothing to draw, are read as kind "start" (with its
+    time) and "note"."""
+    if match := THREAD_LINE.fullmatch(line):
+        if (read := phase_line("c exact " + match.group(2))) is not None and read.kind != "start":
+            read.thread = int(match.group(1))
+            return read
+        return SimpleNamespace(kind="note", thread=int(match.group(1))) if match.group(2).startswith("runs ") else None
+    if match := PHASE_START.fullmatch(line):
+        return SimpleNamespace(kind="start", time=float(match.group(1)), thread=None)
+    if PHASE_NOTE.fullmatch(line):
+        return SimpleNamespace(kind="note", thread=None)
+    read = phase_line_of_one_thread(line)
+    if read is not None:
+        read.thread = None
+    return read
+
+
+def phase_line_of_one_thread(line):
+    """An attempt, a colouring or a refusal, as phase_line reads them; None for any other line."""
     if match := PHASE_ATTEMPT.fullmatch(line):
         method, target, outcome = match.groups()
         seconds = ATTEMPT_SECONDS.fullmatch(outcome)
@@ -90,32 +115,38 @@ def phase_steps(phase, search_end, start=None):
     colours)], its rises of the bound [(time, bound)], its start and end, and how the start was
     found ("log", "given" or "assumed").
 
-    A colouring line gives its time; an attempt line gives only its own seconds, which follow
-    one another. The attempts before the first colouring are counted back from its time, those
-    after a colouring forward from it. Without any colouring the start is the one given (the
-    run's -t, the search handing over at its time limit), else the search's last event,
-    search_end."""
+    The start is the phase's own start line when the log has one. A colouring line gives its
+    time; an attempt line gives only its own seconds, which follow one another on its thread. The
+    attempts before a thread's first colouring are counted forward from the start, those after a
+    colouring forward from it. A log without a start line (an older solver's) counts the first
+    colouring's thread back from that colouring; without any colouring the start is the one
+    given (the run's -t, the search handing over at its time limit), else the search's last
+    event, search_end."""
     elapsed = []
-    spent = 0.0
+    spent = {}
     for line in phase:
-        spent += line.seconds if line.kind == "attempt" else 0.0
-        elapsed.append(spent)
+        if line.kind == "attempt":
+            spent[line.thread] = spent.get(line.thread, 0.0) + line.seconds
+        elapsed.append(spent.get(line.thread, 0.0))
+    logged = next((line.time for line in phase if line.kind == "start"), None)
     first = next((i for i, line in enumerate(phase) if line.kind == "colouring"), None)
-    if first is not None:
+    if logged is not None:
+        start, found = logged, "log"
+    elif first is not None:
         start, found = phase[first].time - elapsed[first], "log"
     elif start is not None:
         found = "given"
     else:
         start, found = search_end, "assumed"
-    offset = start
+    offsets = {}
     colourings, rises = [], []
-    for line, spent in zip(phase, elapsed):
+    for line, spent_then in zip(phase, elapsed):
         if line.kind == "colouring":
-            offset = line.time - spent
+            offsets[line.thread] = line.time - spent_then
             colourings.append((line.time, line.colours))
         elif refutes(line):
-            rises.append((offset + spent, line.target + 1))
-    end = offset + (elapsed[-1] if elapsed else 0.0)
+            rises.append((offsets.get(line.thread, start) + spent_then, line.target + 1))
+    end = max([start] + [offsets.get(thread, start) + seconds for thread, seconds in spent.items()])
     return SimpleNamespace(colourings=colourings, rises=rises, start=start, end=end, found=found)
 
 
@@ -187,9 +218,9 @@ def plot(result_or_events, path, *, title=None, phase_start=None):
     from a Result (its events), a list of Progress events, or the text that sparsecol -v
     writes. Reductions are marked by triangles along the time axis, a proved optimum by a star.
     The exact phase's colourings and rises of the bound (read from -v text) continue the lines,
-    marked by dots, after a dashed line at the phase's start. phase_start gives that start
-    (processor seconds: the run's -t, where the search hands over) for a log in which the phase
-    found no colouring, which alone fixes it in the log. A Result gives only the phase's
+    marked by dots, after a dashed line at the phase's start, which the phase's first line gives. phase_start
+    gives that start (processor seconds: the run's -t, where the search hands over) for an older
+    log without that line in which the phase found no colouring. A Result gives only the phase's
     colouring, and the lower bound it proved as a dotted line. Raises ValueError when there is
     no event or the path names another format, and ImportError naming Debian's package when
     Matplotlib is missing."""

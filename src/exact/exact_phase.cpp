@@ -146,6 +146,9 @@ Exact_outcome run_exact_phase(const Phase_settings& settings, const Incumbent_ch
     const auto began = std::chrono::steady_clock::now();
     const double progress_start = settings.verbose ? progress_seconds_since_start() : 0;
     Phase_budget budget(static_cast<double>(settings.seconds));
+    if (settings.verbose)
+        std::cerr << "c exact phase started: time " << budget.end() - static_cast<double>(settings.seconds)
+                  << std::endl;
     Phase_state state;
     state.graph = whole_graph();
     for (const int64_t v : best_clique) state.clique.push_back(static_cast<int32_t>(v - 1));
