@@ -1,6 +1,7 @@
 // The exact phase (-x) through the built executable: graphs whose chromatic number exceeds their
 // clique number, where only the phase can prove the colouring optimal; a query that the budget
 // cuts off; a signal during the phase; the proof files of -P; -v under a counting clock.
+#include "sanitizer_build.h"
 #include "support/run_binary.h"
 #include "support/test_graph.h"
 
@@ -193,7 +194,10 @@ TEST(ExactPhase, VerboseChangesNoByteOfTheReportUnderACountingClock) {
     const std::string folder = write_temp_file("");
     unlink(folder.c_str());
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const char* graph : {"queen-10-10.col", "planted-4-colouring-40.col", "geometric-100-0.3.col"})
+    // queen-10-10's runs take minutes under the sanitizers; the other two still run every method.
+    std::vector<std::string> graphs = {"planted-4-colouring-40.col", "geometric-100-0.3.col"};
+    if (!sanitizer_build) graphs.push_back("queen-10-10.col");
+    for (const std::string& graph : graphs)
         for (const std::string& proof : {std::string(), " -P " + folder + "/q"}) {
             SCOPED_TRACE(graph + proof);
             const auto run = [&](const std::string& verbose) {
