@@ -5,6 +5,7 @@
 // Every file, node and link is made in a folder of the test's own.
 #include "sanitizer_build.h"
 #include "support/run_binary.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +29,8 @@ namespace fs = std::filesystem;
 // queries refute 2 to 5 colours), removed with everything in it at the end.
 struct Folder {
     Folder() {
-        char pattern[] = "/tmp/sparsecol-proof-test-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = temporary_template("sparsecol-proof-test");
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
         fs::copy_file(fixture("mycielski-5.col"), root / "g.col");
     }
