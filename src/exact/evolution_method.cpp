@@ -57,6 +57,7 @@ bool Evolution_method::attempt(Phase_state& state, const Phase_budget& budget) {
         current_k_ = k;
     }
     const double start = phase_seconds();
+    const Attempt_aim_scope aim(Attempt_aim::End::upper, k);
     const bool found = search_->run(peeled.core, random_, budget);
     if (state.verbose)
         say_evolution(state, k, peeled.core, found ? "coloured" : "unknown (budget used up)", &*search_,

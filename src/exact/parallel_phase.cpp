@@ -11,8 +11,9 @@
 //
 // A colouring found on any thread is checked and committed, a refutation raises the bound, a
 // dense core found colourable is passed over by every lower end, on the one board
-// (phase_board.h); every such change ends the other threads' running attempts,
-// which then take in the new bounds, drop the queries whose K left the gap and go on. A thread
+// (phase_board.h); such a change ends the other threads' running attempts that it leaves
+// worthless (a K that left the gap, a core as dense as one found colourable), whose threads
+// then take in the new bounds and go on; the others run on. A thread
 // with nothing to ask waits for news, and ends when every other thread waits or has ended.
 // Reads no clock but each thread's own processor clock; draws no number but from the methods'
 // own generators, each seeded from -s and the thread's number.
@@ -81,7 +82,7 @@ class Phase_thread {
     // The thread's phase, from its start to its end.
     void run(double phase_start) {
         Phase_board& board = *state_.board;
-        Phase_thread_clock clock{phase_start, thread_processor_seconds(), &board.news(), 0};
+        Phase_thread_clock clock{phase_start, thread_processor_seconds(), &board.news(), 0, &board, {}};
         use_phase_thread_clock(&clock);
         state_.sync();
         Phase_budget budget(seconds_, false); // news ends the thread's attempts, not its phase

@@ -136,7 +136,7 @@ void Phase_board::wait_until_done() {
 
 void Phase_board::commit_unchecked(bool verbose) {
     if (unchecked_.empty()) return;
-    Phase_thread_clock clock{unchecked_time_, thread_processor_seconds(), nullptr, 0};
+    Phase_thread_clock clock{unchecked_time_, thread_processor_seconds(), nullptr, 0, nullptr, {}};
     use_phase_thread_clock(&clock);
     Board_view view;
     const std::vector<int32_t> kept = std::move(unchecked_);
@@ -239,6 +239,14 @@ int32_t Phase_board::colourable_core(int32_t k) {
     const std::lock_guard<std::mutex> held(lock_);
     const auto found = colourable_degree_.find(k);
     return found == colourable_degree_.end() ? 0 : found->second;
+}
+
+bool Phase_board::worth_finishing(const Attempt_aim& aim) {
+    const std::lock_guard<std::mutex> held(lock_);
+    if (aim.k < bound_.value || static_cast<uint64_t>(aim.k) >= best_color_num) return false;
+    if (aim.end != Attempt_aim::End::lower) return true;
+    const auto found = colourable_degree_.find(aim.k);
+    return found == colourable_degree_.end() || aim.degree < found->second;
 }
 
 double Phase_board::busiest_seconds() {

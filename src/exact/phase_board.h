@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exact/incumbent.h"
+#include "exact/phase_budget.h"
 #include "exact/proved_bound.h"
 
 #include <atomic>
@@ -107,6 +108,10 @@ class Phase_board {
     void colourable_core_found(int32_t k, int32_t degree);
     // The least degree of a core found k-colourable so far, 0 for none.
     int32_t colourable_core(int32_t k);
+    // Whether an attempt after aim can still move a bound: a lower end's k is at least the bound,
+    // below the incumbent's colours, and its core is less dense than any found k-colourable; an
+    // upper end's k is below the incumbent's colours and at least the bound.
+    bool worth_finishing(const Attempt_aim& aim);
 
     const std::atomic<uint64_t>& news() const { return news_; }
     Proved_bound bound();

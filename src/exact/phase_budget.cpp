@@ -3,6 +3,7 @@
 // Each test of a budget on the search's thread gives a host its turn (stop_requested).
 #include "exact/phase_budget.h"
 
+#include "exact/phase_board.h"
 #include "state/shared_state.h"
 #include "state/stop_flags.h"
 
@@ -34,14 +35,33 @@ double phase_progress_seconds() {
     return phase_seconds();
 }
 
+Attempt_aim_scope::Attempt_aim_scope(Attempt_aim::End end, int32_t k, int32_t degree) {
+    if (thread_clock) thread_clock->aim = {end, k, degree, false};
+}
+
+Attempt_aim_scope::~Attempt_aim_scope() {
+    if (thread_clock) thread_clock->aim = {};
+}
+
 Phase_budget::Phase_budget(double seconds, bool interruptible)
     : end_(phase_seconds() + seconds), interruptible_(interruptible) {}
 
 // On the search's thread the host has its turn at the test (stop_requested); the phase's own
 // threads read the flag alone, the thread that waits for them giving the host its turns.
+// News is weighed against the attempt's aim once, under the board's lock; what remains worth
+// finishing goes on with the news taken in as seen.
 bool Phase_budget::interrupted() const {
-    return interruptible_ && thread_clock && thread_clock->news &&
-           thread_clock->news->load(std::memory_order_relaxed) != thread_clock->seen;
+    if (!interruptible_ || !thread_clock || !thread_clock->news) return false;
+    const uint64_t news = thread_clock->news->load(std::memory_order_relaxed);
+    if (news == thread_clock->seen) return false;
+    Attempt_aim& aim = thread_clock->aim;
+    if (aim.end == Attempt_aim::End::none || aim.ended || !thread_clock->board) return true;
+    if (!thread_clock->board->worth_finishing(aim)) {
+        aim.ended = true;
+        return true;
+    }
+    thread_clock->seen = news;
+    return false;
 }
 
 bool Phase_budget::stopped() const {

@@ -11,14 +11,40 @@
 #include <atomic>
 #include <cstdint>
 
+class Phase_board;
+
+// What the calling thread's running attempt is after: a lower end refuting k colours on the
+// core of that degree, or an upper end (a query or a local search) reaching k colours. News that
+// leaves such an attempt worth finishing (Phase_board::worth_finishing) does not end it; an
+// attempt without an aim ends at any news.
+struct Attempt_aim {
+    enum class End { none, lower, upper };
+    End end = End::none;
+    int32_t k = 0;
+    int32_t degree = 0;  // lower: the degree of the core asked
+    bool ended = false;  // news made it worthless; the bounds only move on, so it stays so
+};
+
 // The clock of one thread of the phase, and the news that interrupts its attempts: news counts
 // the moves of the shared bounds, seen is the count that the thread last took in. While seen
-// differs, every budget made interruptible (the default) reads as exhausted.
+// differs, every budget made interruptible (the default) reads as exhausted, unless the board
+// finds the attempt's aim still worth finishing, which takes the news in as seen.
 struct Phase_thread_clock {
     double start = 0;        // the phase's start, in seconds_since_start()'s seconds
     double thread_start = 0; // the thread's processor seconds when it began
     const std::atomic<uint64_t>* news = nullptr;
     uint64_t seen = 0;
+    Phase_board* board = nullptr; // the board whose news it is, for the aim's worth
+    Attempt_aim aim;
+};
+
+// The aim of the calling thread's attempts while it lives; nothing on the search's thread.
+class Attempt_aim_scope {
+  public:
+    Attempt_aim_scope(Attempt_aim::End end, int32_t k, int32_t degree = 0);
+    ~Attempt_aim_scope();
+    Attempt_aim_scope(const Attempt_aim_scope&) = delete;
+    Attempt_aim_scope& operator=(const Attempt_aim_scope&) = delete;
 };
 
 // Makes clock the phase's clock of the calling thread (nullptr: seconds_since_start() again).

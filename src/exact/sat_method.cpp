@@ -303,6 +303,7 @@ std::optional<bool> Sat_method::attempt_on_core(Phase_state& state, int32_t k, c
     Live_query* live = live_query(state, k, degree);
     if (!live) return false;
     Query_result result;
+    const Attempt_aim_scope aim(end_ == End::lower ? Attempt_aim::End::lower : Attempt_aim::End::upper, k, degree);
     try {
         build(*live->query, own);
         if (live->proof && live->query->built()) live->proof->cnf_complete();

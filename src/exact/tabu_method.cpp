@@ -60,6 +60,7 @@ bool Tabu_method::reach(Phase_state& state, int32_t k, const Phase_budget& budge
         iterations_ = 0;
     }
     const double start = phase_seconds();
+    const Attempt_aim_scope aim(Attempt_aim::End::upper, k);
     bool found = false;
     while (!found && !budget.exhausted()) {
         const Phase_budget round(first_round_seconds *

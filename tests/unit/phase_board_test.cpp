@@ -1,6 +1,7 @@
 // The board that the threads of the exact phase share: the memory room that their queries and
 // tables take turns at, and the lower bound that only rises.
 #include "exact/phase_board.h"
+#include "state/shared_state.h"
 
 #include <gtest/gtest.h>
 
@@ -59,3 +60,41 @@ TEST(PhaseBoard, BoundOnlyRises) {
 }
 
 } // namespace
+
+// News ends a thread's running attempt only when it leaves the attempt's aim worthless: a lower
+// end's K below the bound or not below the incumbent's colours, or its core at least as dense
+// as one found K-colourable; an upper end's K not below the incumbent's colours. An attempt
+// that goes on has taken the news in; one without an aim ends at any news.
+TEST(PhaseBoard, NewsEndsOnlyTheAttemptsItMakesWorthless) {
+    const uint64_t saved_colours = best_color_num;
+    best_color_num = 10;
+    Proved_bound clique;
+    clique.value = 5;
+    Phase_board board(clique, no_check, 2, 100, "test room");
+    board.colourable_core_found(7, 12);
+    using End = Attempt_aim::End;
+    const struct {
+        End end;
+        int32_t k, degree;
+        bool goes_on;
+    } rows[] = {
+        {End::lower, 5, 5, true},   {End::lower, 4, 4, false},  {End::lower, 7, 11, true},
+        {End::lower, 7, 12, false}, {End::lower, 7, 13, false}, {End::lower, 8, 12, true},
+        {End::lower, 10, 10, false}, {End::upper, 9, 9, true},  {End::upper, 10, 10, false},
+        {End::none, 9, 9, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "aim " << static_cast<int>(row.end) << " k " << row.k << " degree "
+                                          << row.degree);
+        Phase_thread_clock clock{0, thread_processor_seconds(), &board.news(), 0, &board, {}};
+        use_phase_thread_clock(&clock);
+        {
+            const Attempt_aim_scope aim(row.end, row.k, row.degree);
+            const Phase_budget budget(1000);
+            EXPECT_EQ(budget.interrupted(), !row.goes_on);
+            EXPECT_EQ(clock.seen == board.news().load(), row.goes_on);
+        }
+        use_phase_thread_clock(nullptr);
+    }
+    best_color_num = saved_colours;
+}
