@@ -3,7 +3,7 @@
 #
 #   bench/exact_bench.sh [-t SECONDS] [-x SECONDS] [--jobs GRAPHS] [--graphs DIR] [--only GLOB]
 #                        [--kind GLOB] [--build-dir DIR] [--work DIR] [--markdown]
-#   bench/exact_bench.sh -j THREADS [--long SECONDS] [the same options]
+#   bench/exact_bench.sh -j THREADS [--long SECONDS] [--pin] [the same options]
 #
 # Without -j, every graph is run twice with one seed, without and with the phase, and the bounds
 # before and after are set side by side. With -j THREADS (the core count of the machine to
@@ -15,8 +15,12 @@
 # cores, so give --jobs 1 on a machine with THREADS cores), the graphs in ../shared/graphs beside
 # the repository (with their MANIFEST.tsv, which gives each graph's kind), build/release. Each
 # graph is unpacked into the work folder (a new mktemp folder, removed at the end unless --work is
-# given). --only and --kind keep the graphs whose name and kind (MANIFEST.tsv's second column:
-# dimacs, social, road, ...) match their globs. Run it under `taskset -c 0,1` with -j 2 to measure
+# given). With -j THREADS and --pin, the runs are pinned to cores of their own (taskset): the
+# -j THREADS runs one after another on cores 0..THREADS-1, the -j 1 runs (and --long's) at once
+# on the other cores, one each, so that no run shares a core (--jobs is then not used; the
+# machine needs more than THREADS processors, and nothing else should run on it). --only and
+# --kind keep the graphs whose name and kind (MANIFEST.tsv's second column: dimacs, social,
+# road, ...) match their globs. Run it under `taskset -c 0,1` with -j 2 to measure
 # 2 cores.
 #
 # Columns without -j: colours and bound of `sparsecol -s 1 -t T` (before), colours and lower
@@ -47,6 +51,7 @@ kinds="*"
 build="$repo/build/release"
 work=""
 markdown=0
+pinned=0
 while [ $# -gt 0 ]; do
     case "$1" in
     -t) t="$2"; shift 2 ;;
@@ -60,6 +65,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --markdown) markdown=1; shift ;;
+    --pin) pinned=1; shift ;;
     *) echo "exact_bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -97,7 +103,8 @@ run_one() {
 phase_run() {
     local file="$1" tag="$2"
     shift 2
-    "$solver" -f "$file" -s 1 -t "$t" -v "$@" > "$work/$tag.out" 2> "$work/$tag.log" || true
+    # shellcheck disable=SC2086
+    ${pin:-} "$solver" -f "$file" -s 1 -t "$t" -v "$@" > "$work/$tag.out" 2> "$work/$tag.log" || true
     local c l s p
     c=$(sed -n 's/.*color num = //p' "$work/$tag.out")
     l=$(sed -n 's/^lower bound = //p' "$work/$tag.out")
@@ -109,26 +116,72 @@ phase_run() {
     printf '%s\t%s\t%s\t%s' "$c" "$l" "${s:--}" "${p:--}"
 }
 
+# One run of the phase on one graph, its figures in NAME.TAG.fig: TAG j1 (-j 1), jn (-j THREADS)
+# or long (-j 1 -x LONG). With --pin, a -j THREADS run takes cores 0..THREADS-1 and a -j 1 run
+# the first free one of the others (held by a lock file while it runs).
+run_tagged() {
+    local name="$1" tag="$2" file="$work/$1.$2.col" pin=()
+    local -a args=(-x "$x" -j 1)
+    [ "$tag" = jn ] && args=(-x "$x" -j "$threads")
+    [ "$tag" = long ] && args=(-x "$long" -j 1)
+    zcat "$graphs/$name.col.gz" > "$file"
+    if [ "$pinned" = 1 ] && [ "$tag" = jn ]; then
+        pin=(taskset -c "0-$((threads - 1))")
+    elif [ "$pinned" = 1 ]; then
+        local core
+        for ((core = threads; ; core = core + 1 < $(nproc) ? core + 1 : threads)); do
+            exec {lock}> "$work/core-$core.lock"
+            flock -n "$lock" && break
+            exec {lock}>&-
+            [ "$core" = $(($(nproc) - 1)) ] && sleep 0.2
+        done
+        pin=(taskset -c "$core")
+    fi
+    local figures
+    figures=$(pin="${pin[*]}" phase_run "$file" "$name.$tag" "${args[@]}")
+    rm -f "$file"
+    printf '%s\n' "$figures" > "$work/$name.$tag.fig"
+}
+
 # One graph with -j: the phase at -j 1, at -j THREADS and (with --long) at -j 1 -x LONG.
 run_threads() {
-    local name="$1" kind="$2" file="$work/$1.col"
-    zcat "$graphs/$name.col.gz" > "$file"
-    local one many longer="-	-	-	-"
-    one=$(phase_run "$file" "$name.j1" -x "$x" -j 1)
-    many=$(phase_run "$file" "$name.jn" -x "$x" -j "$threads")
-    [ -n "$long" ] && longer=$(phase_run "$file" "$name.long" -x "$long" -j 1)
-    rm -f "$file"
-    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$one" "$many" "$longer" > "$work/$name.tsv"
+    run_tagged "$1" j1
+    run_tagged "$1" jn
+    [ -z "$long" ] || run_tagged "$1" long
 }
-export -f run_one run_threads phase_run
-export solver t x work graphs threads long
 
-runner=run_one
-[ -n "$threads" ] && runner=run_threads
-tail -n +2 "$graphs/MANIFEST.tsv" | while IFS=$'\t' read -r name kind _; do
-    # shellcheck disable=SC2254
-    case "$name" in $only) case "$kind" in $kinds) printf '%s\t%s\n' "$name" "$kind" ;; esac ;; esac
-done | xargs -P "$jobs" -L 1 bash -c "$runner"' "$0" "$1"'
+# The graphs that --only and --kind keep, "name<TAB>kind" a line each.
+chosen_graphs() {
+    tail -n +2 "$graphs/MANIFEST.tsv" | while IFS=$'\t' read -r name kind _; do
+        # shellcheck disable=SC2254
+        case "$name" in $only) case "$kind" in $kinds) printf '%s\t%s\n' "$name" "$kind" ;; esac ;; esac
+    done
+}
+export -f run_one run_threads run_tagged phase_run
+export solver t x work graphs threads long pinned
+
+if [ -z "$threads" ]; then
+    chosen_graphs | xargs -P "$jobs" -L 1 bash -c 'run_one "$0" "$1"'
+elif [ "$pinned" = 0 ]; then
+    chosen_graphs | xargs -P "$jobs" -L 1 bash -c 'run_threads "$0"'
+else
+    [ "$(nproc)" -gt "$threads" ] || { echo "exact_bench.sh: --pin needs more than $threads processors" >&2; exit 1; }
+    chosen_graphs | cut -f 1 | xargs -L 1 bash -c 'run_tagged "$0" jn' &
+    many=$!
+    chosen_graphs | cut -f 1 | while read -r name; do
+        echo "$name j1"
+        [ -z "$long" ] || echo "$name long"
+    done | xargs -P "$(($(nproc) - threads))" -L 1 bash -c 'run_tagged "$0" "$1"'
+    wait "$many"
+fi
+if [ -n "$threads" ]; then
+    chosen_graphs | while IFS=$'\t' read -r name kind; do
+        longer="-	-	-	-"
+        [ -z "$long" ] || longer=$(cat "$work/$name.long.fig")
+        printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$(cat "$work/$name.j1.fig")" "$(cat "$work/$name.jn.fig")" \
+            "$longer" > "$work/$name.tsv"
+    done
+fi
 
 cat "$work"/*.tsv | sort -t $'\t' -k2,2 -k1,1 > "$work/results"
 echo "machine: $(nproc) processors; load before the summary: $(uptime | sed 's/.*load average: //')"
