@@ -47,6 +47,7 @@ static void write_colouring(std::FILE* out, const Settings& settings, const Prov
     std::fprintf(out, "c options -t %lld -b %lld -p %d", static_cast<long long>(settings.time_limit),
                  static_cast<long long>(settings.bms_ceiling), proportion);
     if (settings.exact_seconds > 0) std::fprintf(out, " -x %lld", static_cast<long long>(settings.exact_seconds));
+    if (settings.threads && *settings.threads > 1) std::fprintf(out, " -j %d", *settings.threads);
     std::fputc('\n', out);
     std::fprintf(out, "s col %llu\n", static_cast<unsigned long long>(best_color_num));
     std::fprintf(out, "b %lld\n", static_cast<long long>(max_clique_size));

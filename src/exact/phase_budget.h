@@ -21,8 +21,8 @@ struct Attempt_aim {
     enum class End { none, lower, upper };
     End end = End::none;
     int32_t k = 0;
-    int32_t degree = 0;  // lower: the degree of the core asked
-    bool ended = false;  // news made it worthless; the bounds only move on, so it stays so
+    int32_t degree = 0; // lower: the degree of the core asked
+    bool ended = false; // news made it worthless; the bounds only move on, so it stays so
 };
 
 // The clock of one thread of the phase, and the news that interrupts its attempts: news counts

@@ -89,6 +89,9 @@ TEST(ExactThreads, ThreadsSettleThePlantedGraphTogether) {
         EXPECT_FALSE(
             threads_saying(run.err, "\nc exact thread ([0-9]+) query 3 colours: [^\n]*, not colourable, ").empty())
             << run.err;
+        EXPECT_NE(slurp(solution).find(std::string("\nc options -t 0 -b 64 -p 100 -x 10 -j ") + threads + "\n"),
+                  std::string::npos)
+            << slurp(solution);
         EXPECT_NE(slurp(solution).find("\nx 4 exhaustive 40 228\n"), std::string::npos) << slurp(solution);
         EXPECT_TRUE(run_check(graph, solution).out.starts_with("valid: 4 colours, clique size 3, lower bound 4"))
             << run_check(graph, solution).out;

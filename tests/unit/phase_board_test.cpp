@@ -78,14 +78,13 @@ TEST(PhaseBoard, NewsEndsOnlyTheAttemptsItMakesWorthless) {
         int32_t k, degree;
         bool goes_on;
     } rows[] = {
-        {End::lower, 5, 5, true},   {End::lower, 4, 4, false},  {End::lower, 7, 11, true},
-        {End::lower, 7, 12, false}, {End::lower, 7, 13, false}, {End::lower, 8, 12, true},
-        {End::lower, 10, 10, false}, {End::upper, 9, 9, true},  {End::upper, 10, 10, false},
-        {End::none, 9, 9, false},
+        {End::lower, 5, 5, true},    {End::lower, 4, 4, false}, {End::lower, 7, 11, true},   {End::lower, 7, 12, false},
+        {End::lower, 7, 13, false},  {End::lower, 8, 12, true}, {End::lower, 10, 10, false}, {End::upper, 9, 9, true},
+        {End::upper, 10, 10, false}, {End::none, 9, 9, false},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "aim " << static_cast<int>(row.end) << " k " << row.k << " degree "
-                                          << row.degree);
+        SCOPED_TRACE(::testing::Message()
+                     << "aim " << static_cast<int>(row.end) << " k " << row.k << " degree " << row.degree);
         Phase_thread_clock clock{0, thread_processor_seconds(), &board.news(), 0, &board, {}};
         use_phase_thread_clock(&clock);
         {
