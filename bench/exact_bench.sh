@@ -15,7 +15,9 @@
 # cores, so give --jobs 1 on a machine with THREADS cores), the graphs in ../shared/graphs beside
 # the repository (with their MANIFEST.tsv, which gives each graph's kind), build/release. Each
 # graph is unpacked into the work folder (a new mktemp folder, removed at the end unless --work is
-# given). With -j THREADS and --pin, the runs are pinned to cores of their own (taskset): the
+# given; with -j, a run whose figures are there already from an earlier run is not run again,
+# so that an interrupted bench resumes and a run removed from the folder is taken again). With
+# -j THREADS and --pin, the runs are pinned to cores of their own (taskset): the
 # -j THREADS runs one after another on cores 0..THREADS-1, the -j 1 runs (and --long's) at once
 # on the other cores, one each, so that no run shares a core (--jobs is then not used; the
 # machine needs more than THREADS processors, and nothing else should run on it). --only and
@@ -121,6 +123,7 @@ phase_run() {
 # the first free one of the others (held by a lock file while it runs).
 run_tagged() {
     local name="$1" tag="$2" file="$work/$1.$2.col" pin=()
+    [ -s "$work/$name.$tag.fig" ] && return 0 # measured by an earlier run in the same --work
     local -a args=(-x "$x" -j 1)
     [ "$tag" = jn ] && args=(-x "$x" -j "$threads")
     [ "$tag" = long ] && args=(-x "$long" -j 1)
