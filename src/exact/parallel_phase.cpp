@@ -7,7 +7,8 @@
 //   starting one core further out (a portfolio on the query that holds the bound back, over
 //   several cores at once), the tabu and evolutionary searches with the thread's own seed, the
 //   upper end K = C-1 alone, a lower end asking K = L+1 (whose refutation proves L+2 at once),
-//   a lower end two cores further out, and so on (thread_plan).
+//   a lower end two cores further out, and so on (thread_plan); they join thread 0 once the
+//   phase has run for a moment (others_delay), unless it has settled by then.
 //
 // A colouring found on any thread is checked and committed, a refutation raises the bound, a
 // dense core found colourable is passed over by every lower end, on the one board
@@ -15,8 +16,9 @@
 // worthless (a K that left the gap, a core as dense as one found colourable), whose threads
 // then take in the new bounds and go on; the others run on. A thread
 // with nothing to ask waits for news, and ends when every other thread waits or has ended.
-// Reads no clock but each thread's own processor clock; draws no number but from the methods'
-// own generators, each seeded from -s and the thread's number.
+// Reads no clock but each thread's own processor clock, and the wall clock for the moment the
+// others join; draws no number but from the methods' own generators, each seeded from -s and
+// the thread's number.
 #include "exact/parallel_phase.h"
 
 #include "exact/evolution_method.h"
@@ -26,6 +28,7 @@
 #include "state/stop_flags.h"
 #include "state/temporary_files.h"
 
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -121,6 +124,11 @@ class Phase_thread {
     Sat_method upper_;
 };
 
+// Thread 0 runs alone for this long of wall-clock time before the others join it: a phase that
+// settles at once (most graphs whose phase runs at all) never pays for starting them, copying
+// the graph for each and waiting for each to leave its first query.
+constexpr std::chrono::milliseconds others_delay{50};
+
 } // namespace
 
 std::string thread_role_name(unsigned thread) {
@@ -142,28 +150,36 @@ std::string thread_role_name(unsigned thread) {
 Exact_outcome run_parallel_phase(const Phase_state& start, const Phase_settings& settings) {
     const Memory_room room = measure_memory_room();
     Phase_board board(start.bound, start.check, settings.threads, room.bytes, room.limit);
-    std::vector<std::unique_ptr<Phase_thread>> threads;
-    for (unsigned t = 0; t < settings.threads; ++t)
-        threads.push_back(std::make_unique<Phase_thread>(start, settings, board, t));
     if (settings.verbose) {
         board.say("c exact phase on " + std::to_string(settings.threads) + " threads, memory room " +
                   std::to_string(room.bytes >> 20) + " MiB (" + room.limit + ")");
         for (unsigned t = 0; t < settings.threads; ++t)
             board.say("c exact thread " + std::to_string(t) + " runs " + thread_role_name(t));
     }
+    std::vector<std::unique_ptr<Phase_thread>> threads;
     std::vector<std::thread> running;
-    {
+    const double phase_start = start.phase_end - static_cast<double>(settings.seconds);
+    // Starts threads from .. to-1, each with its own copy of start; returns how many started.
+    const auto start_threads = [&](unsigned from, unsigned to) {
         // The threads start with the ending signals held, so that a signal reaches the thread
         // that waits for them below, never one in the middle of a query.
         const Signals_held held;
-        const double phase_start = start.phase_end - static_cast<double>(settings.seconds);
-        for (const auto& thread : threads) {
+        unsigned started = 0;
+        for (unsigned t = from; t < to; ++t) {
+            threads.push_back(std::make_unique<Phase_thread>(start, settings, board, t));
             try {
-                running.emplace_back([worker = thread.get(), phase_start] { worker->run(phase_start); });
+                running.emplace_back([worker = threads.back().get(), phase_start] { worker->run(phase_start); });
+                ++started;
             } catch (const std::system_error&) {
                 board.thread_done(); // a thread the system would not start counts as ended
             }
         }
+        return started;
+    };
+    if (start_threads(0, 1) == 1 && board.wait_until_done(1, others_delay)) {
+        for (unsigned t = 1; t < settings.threads; ++t) board.thread_done(); // never needed
+    } else {
+        start_threads(1, settings.threads);
     }
     board.wait_until_done();
     for (std::thread& thread : running) thread.join();

@@ -125,13 +125,23 @@ void Phase_board::raise(const Proved_bound& proved, Proof_files* proof, Board_vi
 }
 
 void Phase_board::wait_until_done() {
+    wait_for_done(threads_, std::nullopt);
+}
+
+bool Phase_board::wait_until_done(unsigned threads, std::chrono::steady_clock::duration limit) {
+    return wait_for_done(threads, std::chrono::steady_clock::now() + limit);
+}
+
+bool Phase_board::wait_for_done(unsigned threads, std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::unique_lock<std::mutex> held(lock_);
-    while (done_ < threads_) {
+    while (done_ < threads) {
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
         held.unlock();
         stop_requested();
         held.lock();
-        if (done_ < threads_) changed_.wait_for(held, stop_poll_interval);
+        if (done_ < threads) changed_.wait_for(held, stop_poll_interval);
     }
+    return true;
 }
 
 void Phase_board::commit_unchecked(bool verbose) {

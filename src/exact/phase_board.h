@@ -7,10 +7,12 @@
 #include "exact/proved_bound.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,9 @@ class Phase_board {
     // Waits until every thread has ended, giving a host its turns at the stop flag
     // (stop_requested) meanwhile: the thread that started the phase's threads calls it.
     void wait_until_done();
+    // The same wait for `threads` threads, for at most `limit` of wall-clock time; returns
+    // whether they have ended.
+    bool wait_until_done(unsigned threads, std::chrono::steady_clock::duration limit);
     // Once every thread has ended (its queries' files closed), checks again the colouring whose
     // check could not read the instance, and commits it when it passes; its time is that of
     // its finding.
@@ -125,6 +130,8 @@ class Phase_board {
     uint64_t room_left() const;
     // Whether a waiting thread can hope for news: some thread neither waits nor has ended.
     bool others_running() const;
+    // Waits until `threads` threads have ended or the deadline (none: no end) has passed.
+    bool wait_for_done(unsigned threads, std::optional<std::chrono::steady_clock::time_point> deadline);
     void announce();
 
     std::mutex lock_;
